@@ -14,6 +14,7 @@
 #include "hide/hide_selected_answers.h"
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/qt_window_services.h"
+#include "platform/run_control.h"
 #include "platform/site_config.h"
 #include "platform/web_session.h"
 #include "selection/selection.h"
@@ -124,10 +125,34 @@ void OnMainWindowClosing() {
   OpenUrlInBrowser(Site().homePage);
 }
 
+namespace {
+
+// Starts a long run on its own thread unless one is going. The buttons show
+// as disabled from the click on: the run's own change reaches the window only
+// a moment later, and a second click in between must find them disabled.
+void StartRun(RunKind kind, void (*routine)()) {
+  if (!TryBeginRun(kind)) return;
+  SetEnabled(Control::按钮获取所有回答记录, false);
+  SetEnabled(Control::按钮隐藏选中回答记录, false);
+  const bool started = StartThread(
+      [routine](int) {
+        routine();
+        EndRun();
+      },
+      1);
+  if (!started) {
+    EndRun();
+    SetEnabled(Control::按钮获取所有回答记录, true);
+    SetEnabled(Control::按钮隐藏选中回答记录, true);
+  }
+}
+
+}  // namespace
+
 void OnFetchClicked() {
-  StartThread([](int) { FetchAllAnswers(); }, 1);
+  StartRun(RunKind::Fetch, FetchAllAnswers);
 }
 
 void OnHideClicked() {
-  StartThread([](int) { HideSelectedAnswers(); }, 1);
+  StartRun(RunKind::Hide, HideSelectedAnswers);
 }

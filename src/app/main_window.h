@@ -26,6 +26,7 @@ constexpr int kMainWindowHeight = 515;
 // page in the user's browser; lets the window close.
 void OnMainWindowClosing();
 // Click handlers of the two long-operation buttons: each starts its routine on
-// a new detached thread and returns at once.
+// a new detached thread and returns at once. While a fetch or a hide runs, a
+// click starts nothing.
 void OnFetchClicked();
 void OnHideClicked();

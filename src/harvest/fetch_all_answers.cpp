@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "extract/extract_all_between.h"
+#include "platform/run_control.h"
 #include "platform/site_config.h"
 #include "platform/web_session.h"
 #include "platform/window_services.h"
@@ -30,9 +31,26 @@ PageAnswers ParsePage(const Text& page) {
   return answers;
 }
 
+// One request for a page. A reply with nothing at all in it (refused, reset
+// before the first byte, no such host) is asked for again, since one dropped
+// connection must not cut the list short; empty after the last try.
+Bytes GetPage(const Text& url, int pageOffset) {
+  Bytes body = SimpleHttpGet(url);
+  int attempt = 1;
+  for (const auto wait : kPageRetryWaits) {
+    if (!body.empty() || StopRequested()) break;
+    ++attempt;
+    Observer().FetchRetry(pageOffset, attempt, wait);
+    if (!RunTime().Wait(wait)) break;
+    body = SimpleHttpGet(url);
+  }
+  return body;
+}
+
 }  // namespace
 
 void FetchAllAnswers() {
+  Observer().FetchStarted();
   ListDeleteAllRows(kList);
   SetEnabled(Control::按钮获取所有回答记录, false);
   SetEnabled(Control::按钮隐藏选中回答记录, false);
@@ -42,16 +60,39 @@ void FetchAllAnswers() {
   int appended = 0;
   int fruitlessPages = 0;
   std::vector<Text> previousIds;
+  FetchEnd end = FetchEnd::EndMarker;
   for (;;) {
+    if (StopRequested()) {
+      end = FetchEnd::Stopped;
+      break;
+    }
+    Observer().FetchPage(pageOffset, appended);
     const Text url = AnswerPageUrl(pageOffset);
-    const Text first = TextOf(SimpleHttpGet(url));
+    const Bytes firstBytes = GetPage(url, pageOffset);
+    // A page cut off by a stop is not taken: it may end anywhere.
+    if (StopRequested()) {
+      end = FetchEnd::Stopped;
+      break;
+    }
+    const Text first = TextOf(firstBytes);
     if (FindText(first, fixed::EndMarker()) != -1) break;
-    // Nothing came back at all: the site is unreachable; asking on would only
-    // keep the buttons disabled.
-    if (first.empty()) break;
+    // Nothing came back, try after try: the site is unreachable; asking on
+    // would only keep the buttons disabled.
+    if (firstBytes.empty()) {
+      end = FetchEnd::Unreachable;
+      break;
+    }
 
-    const Text page = TextOf(SimpleHttpGet(url));
-    PageAnswers answers = ParsePage(page);
+    const Bytes pageBytes = GetPage(url, pageOffset);
+    if (StopRequested()) {
+      end = FetchEnd::Stopped;
+      break;
+    }
+    if (pageBytes.empty()) {
+      end = FetchEnd::Unreachable;
+      break;
+    }
+    PageAnswers answers = ParsePage(TextOf(pageBytes));
     // A site that serves the same answers again will never reach the end.
     const bool repeated = !answers.ids.empty() && answers.ids == previousIds;
     if (!repeated) {
@@ -66,15 +107,25 @@ void FetchAllAnswers() {
     }
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(ListRowCount(kList)) + ")");
 
-    if (repeated) break;
+    if (repeated) {
+      end = FetchEnd::RepeatedPage;
+      break;
+    }
     fruitlessPages = answers.ids.empty() ? fruitlessPages + 1 : 0;
-    if (fruitlessPages >= kMaxFruitlessPages) break;
+    if (fruitlessPages >= kMaxFruitlessPages) {
+      end = FetchEnd::NoAnswers;
+      break;
+    }
     previousIds = std::move(answers.ids);
-    if (pageOffset > INT32_MAX - fixed::kPageStep) break;
+    if (pageOffset > INT32_MAX - fixed::kPageStep) {
+      end = FetchEnd::OffsetLimit;
+      break;
+    }
     pageOffset += fixed::kPageStep;
   }
 
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetEnabled(Control::按钮隐藏选中回答记录, true);
   SetCaption(Control::按钮获取所有回答记录, fixed::FetchCaption());
+  Observer().FetchEnded(end, pageOffset, appended);
 }

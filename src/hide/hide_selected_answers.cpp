@@ -1,6 +1,8 @@
 #include "hide/hide_selected_answers.h"
 
+#include "hide/hide_pacing.h"
 #include "http/web_access.h"
+#include "platform/run_control.h"
 #include "platform/site_config.h"
 #include "platform/window_services.h"
 #include "selection/selection.h"
@@ -10,14 +12,63 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 
-// One hide request; true only when the site answered with the exact success text.
-bool HideAnswer(const Text& answerId, const Text& checkCode) {
+// Why a reply other than the confirmation came, from the reply and how the
+// transfer ended.
+RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url) {
+  using Kind = TransferOutcome::Kind;
+  RowFailure failure;
+  switch (outcome.kind) {
+    case Kind::Stopped:
+      failure.kind = RowFailure::Kind::Stopped;
+      break;
+    case Kind::TimedOut:
+      failure.kind = RowFailure::Kind::TimedOut;
+      failure.seconds = static_cast<double>(outcome.elapsed.count()) / 1000.0;
+      break;
+    case Kind::Refused:
+      failure.kind = RowFailure::Kind::Refused;
+      break;
+    case Kind::Reset:
+      failure.kind = RowFailure::Kind::Reset;
+      break;
+    case Kind::NameLookup:
+      failure.kind = RowFailure::Kind::NameLookup;
+      break;
+    case Kind::Answered:
+      if (outcome.redirects > 0 && outcome.finalUrl != url) {
+        failure.kind = RowFailure::Kind::Redirected;
+        failure.address = outcome.finalUrl;
+      } else if (!outcome.location.empty()) {
+        failure.kind = RowFailure::Kind::Redirected;
+        failure.address = outcome.location;
+      } else {
+        failure.kind = RowFailure::Kind::Reply;
+        failure.status = outcome.status;
+        failure.reply = reply.substr(0, 1024);
+      }
+      break;
+    case Kind::None:
+    case Kind::Failed:
+      failure.kind = RowFailure::Kind::NoReply;
+      break;
+  }
+  return failure;
+}
+
+// One hide request; true only when the site answered with the exact success
+// text. Otherwise `failure` says why.
+bool HideAnswer(const Text& answerId, const Text& checkCode, RowFailure& failure) {
   // Sent as it stands: no URL-encoding, the "+" is a literal plus sign.
   WebAccessParams params;
   params.method = 1;
   params.postData = fixed::HideBodyPrefix() + answerId + fixed::HideBodySeparator() + checkCode;
+  TransferOutcome outcome;
+  params.outcome = &outcome;
   Text url = HideEndpointUrl();
-  return TextOf(WebAccess(url, params)) == fixed::HideSuccessReply();
+  const Text reply = TextOf(WebAccess(url, params));
+  if (reply == fixed::HideSuccessReply()) return true;
+  failure = FailureOf(outcome, reply, url);
+  return false;
 }
 
 }  // namespace
@@ -28,31 +79,64 @@ void HideSelectedAnswers() {
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideBusyCaption());
   // The position is left where an earlier run put it.
   SetProgressMaximum(Control::进度条1, SelectionCount.load());
+  Observer().HideStarted();
 
+  PaceKeeper pace(CurrentHidePacing());
+  bool sentBefore = false;
+  bool stopped = false;
+  int hidden = 0;
+  int failed = 0;
   int n = ListRowCount(kList);
   if (n > 0) n = ListRowCount(kList);
   for (int row = 0; row < n; ++row) {
+    if (StopRequested()) {
+      stopped = true;
+      break;
+    }
     // Read when the row is reached: ticks may change while the run goes on.
     if (ListGetRowCheck(kList, row) != 1) continue;
     ListEnsureVisible(kList, row);
+    Observer().HideRowStarted(row);
     const Text answerId = ListGetCellText(kList, row, 2);
     const Text checkCode = ListGetCellText(kList, row, 3);
     if (answerId.empty() || checkCode.empty()) {
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
+      ++failed;
+      RowFailure missing;
+      missing.kind = RowFailure::Kind::MissingIdOrCode;
+      Observer().HideRowFinished(row, false, missing);
       continue;
     }
-    if (HideAnswer(answerId, checkCode)) {
+    if (sentBefore) {
+      const auto pause = pace.PauseBeforeNext();
+      if (pause.count() > 0) {
+        Observer().HidePause(pause);
+        if (!RunTime().Wait(pause)) {
+          stopped = true;
+          break;
+        }
+      }
+    }
+    sentBefore = true;
+    RowFailure failure;
+    const bool ok = HideAnswer(answerId, checkCode, failure);
+    pace.Record(ok, failure);
+    if (ok) {
       ListSetCellText(kList, row, 4, fixed::StatusHidden());
       SetProgressPosition(Control::进度条1, GetProgressPosition(Control::进度条1) + 1);
+      ++hidden;
     } else {
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
+      ++failed;
     }
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(GetProgressPosition(Control::进度条1)) +
                                      "/" + DecimalText(SelectionCount.load()) + ")");
+    Observer().HideRowFinished(row, ok, failure);
   }
 
   SetEnabled(Control::按钮隐藏选中回答记录, true);
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideCaption());
   SelectionCount = 0;
+  Observer().HideEnded(hidden, failed, stopped || StopRequested());
 }

@@ -16,6 +16,7 @@
 #include "http/request_worker.h"
 #include "http/response_decoding.h"
 #include "platform/inet.h"
+#include "platform/run_control.h"
 #include "platform/web_session.h"
 #include "platform/window_services.h"
 #include "text/fixed_texts.h"
@@ -170,6 +171,7 @@ int RequestWorkerThreads() {
 }
 
 Bytes WebAccess(Text& url, const WebAccessParams& params) {
+  if (params.outcome) *params.outcome = TransferOutcome{};
   if (TrimBlanks(TextOf(url)).empty()) return {};
   const bool followRedirects = params.followRedirects.value_or(true);
   if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) url = "http://" + url;
@@ -188,6 +190,14 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
   EnsureCurlReady();
   const Clock::time_point start = Clock::now();
   const auto timeout = std::chrono::milliseconds(TimeoutMilliseconds(params));
+  const auto timedOut = [&] {
+    if (params.outcome) {
+      params.outcome->kind = TransferOutcome::Kind::TimedOut;
+      params.outcome->elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    }
+    return TimeoutRecord()[0];
+  };
+  StopGuard stoppable(call->cancel);
 
   if (HasWindowServices() && Window().IsWindowThread()) {
     // The window thread keeps handling its messages while a worker thread
@@ -197,7 +207,7 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
       // The worker is cancelled, not killed: it ends on its own and keeps the
       // call alive until then; what it writes is never read.
       call->cancel->Cancel();
-      return TimeoutRecord()[0];
+      return timedOut();
     }
   } else {
     // A thread without windows has nothing to handle while it waits: the
@@ -205,12 +215,18 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
     // two thread hand-overs a request. The outcome is the same.
     call->cancel->SetDeadline(start + timeout);
     const bool answered = timeout.count() > 0 && RequestWorker(call->buffer, call->cancel);
-    if (Clock::now() >= start + timeout) return TimeoutRecord()[0];
+    if (Clock::now() >= start + timeout) return timedOut();
     std::lock_guard lock(call->mutex);
     call->answered = answered;
     call->done = true;
   }
 
+  if (params.outcome) {
+    *params.outcome = call->cancel->Outcome();
+    if (StopRequested() && params.outcome->kind != TransferOutcome::Kind::Answered) {
+      params.outcome->kind = TransferOutcome::Kind::Stopped;
+    }
+  }
   std::optional<RequestExchange> answer;
   {
     std::lock_guard lock(call->mutex);  // orders the worker's writes before this read

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/transfer_outcome.h"
 #include "text/gbk_text.h"
 
 // Optional settings of one WebAccess call. An absent value behaves like 0 or
@@ -19,6 +20,9 @@ struct WebAccessParams {
   std::optional<int> conversion{};   // 1: UTF-8 -> GBK, 2: Big5 -> simplified GBK
   Text* responseCookies = nullptr;   // out: "name=value;" per Set-Cookie line
   std::optional<bool> followRedirects{};
+  // out, always written when given: how the transfer ended (time-out, refused,
+  // stopped, the last status, redirects). The result does not depend on it.
+  TransferOutcome* outcome = nullptr;
 };
 
 // Performs one HTTP request on a worker thread and waits for it under the
@@ -31,6 +35,9 @@ struct WebAccessParams {
 // A worker that has not answered in time is cancelled: its transfer is
 // aborted and it ends on its own, with its own copy of everything it uses.
 // Its late result reaches no one.
+//
+// A stop of the run (RequestStop) cancels the transfer in flight at once;
+// the call then returns empty bytes, as for a failed request.
 Bytes WebAccess(Text& url, const WebAccessParams& params = {});
 
 // Request workers still running, cancelled ones included (for tests).

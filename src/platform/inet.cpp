@@ -31,6 +31,16 @@ void Cancellation::SetWake(std::function<void()> wake) {
   wake_ = std::move(wake);
 }
 
+void Cancellation::Report(const TransferOutcome& outcome) {
+  std::lock_guard lock(mutex_);
+  outcome_ = outcome;
+}
+
+TransferOutcome Cancellation::Outcome() {
+  std::lock_guard lock(mutex_);
+  return outcome_;
+}
+
 namespace {
 
 // Everything a handle stands for; requests copy what they need from their
@@ -249,7 +259,9 @@ class CurlImplementation : public Inet {
     CURL* easy = curl_easy_init();
     if (!easy) return false;
     Configure(*request, easy, headers, body);
-    Perform(*request, easy);
+    const auto start = std::chrono::steady_clock::now();
+    const CURLcode result = Perform(*request, easy);
+    if (session.cancel) session.cancel->Report(OutcomeOf(*request, easy, result, start));
     curl_easy_cleanup(easy);
     if (request->refused || Cancelled(session)) {
       request->body.clear();
@@ -346,31 +358,79 @@ class CurlImplementation : public Inet {
   }
 
   // Runs the transfer on a multi handle so that a cancellation from another
-  // thread wakes the wait at once instead of at the next progress tick.
-  static void Perform(Request& request, CURL* easy) {
+  // thread (a time-out, or the user's stop) wakes the wait at once instead of
+  // at the next progress tick. A deadline ends the wait by itself.
+  static CURLcode Perform(Request& request, CURL* easy) {
     const auto& cancel = request.connection.session.cancel;
-    if (cancel && cancel->HasDeadline()) {
-      // Run on its caller's own thread: no other thread will cancel it, the
-      // deadline alone ends it, and the plain transfer needs no wake-up pipe.
-      const auto left = cancel->WaitAtMost(std::chrono::milliseconds(std::numeric_limits<int>::max()));
-      if (left.count() <= 0) return;
-      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-      curl_easy_perform(easy);
-      return;
-    }
     CURLM* multi = curl_multi_init();
-    if (!multi) return;
+    if (!multi) return CURLE_OUT_OF_MEMORY;
     curl_multi_add_handle(multi, easy);
     if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
     int running = 1;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     while (running > 0 && !(cancel && cancel->IsCancelled())) {
       if (curl_multi_perform(multi, &running) != CURLM_OK) break;
       const int waitMs = cancel ? static_cast<int>(cancel->WaitAtMost(std::chrono::milliseconds(1000)).count()) : 1000;
       if (running > 0 && curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
     }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+    }
     if (cancel) cancel->SetWake({});
     curl_multi_remove_handle(multi, easy);
     curl_multi_cleanup(multi);
+    return result;
+  }
+
+  // What the transfer came to, for a caller that wants to say why it failed.
+  static TransferOutcome OutcomeOf(const Request& request, CURL* easy, CURLcode result,
+                                   std::chrono::steady_clock::time_point start) {
+    TransferOutcome outcome;
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    outcome.status = status;
+    long redirects = 0;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    outcome.redirects = static_cast<int>(redirects);
+    char* text = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &text) == CURLE_OK && text) outcome.finalUrl = text;
+    text = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &text) == CURLE_OK && text) outcome.location = text;
+    const auto& cancel = request.connection.session.cancel;
+    using Kind = TransferOutcome::Kind;
+    if (cancel && cancel->IsCancelled()) {
+      outcome.kind = cancel->HasDeadline() && cancel->WaitAtMost(std::chrono::milliseconds(1)).count() == 0
+                         ? Kind::TimedOut
+                         : Kind::Stopped;
+      return outcome;
+    }
+    switch (result) {
+      case CURLE_OK:
+        outcome.kind = request.refused ? Kind::Failed : Kind::Answered;
+        break;
+      case CURLE_COULDNT_CONNECT:
+        outcome.kind = Kind::Refused;
+        break;
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        outcome.kind = Kind::NameLookup;
+        break;
+      case CURLE_OPERATION_TIMEDOUT:
+        outcome.kind = Kind::TimedOut;
+        break;
+      case CURLE_GOT_NOTHING:
+      case CURLE_RECV_ERROR:
+      case CURLE_SEND_ERROR:
+      case CURLE_PARTIAL_FILE:
+        outcome.kind = Kind::Reset;
+        break;
+      default:
+        outcome.kind = Kind::Failed;
+        break;
+    }
+    return outcome;
   }
 };
 

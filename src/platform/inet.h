@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/transfer_outcome.h"
 #include "text/gbk_text.h"
 
 // The HTTP operations the request worker makes, shaped after the classic
@@ -62,6 +63,10 @@ class Cancellation {
   // Cancel while it is set, so a wait in progress can end at once. Set an
   // empty function before the waited-on object goes away.
   void SetWake(std::function<void()> wake);
+  // How the session's last transfer ended: written by the implementation,
+  // read by the caller once the transfer is over.
+  void Report(const TransferOutcome& outcome);
+  TransferOutcome Outcome();
 
  private:
   static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
@@ -69,6 +74,7 @@ class Cancellation {
   std::atomic<Clock::rep> deadline_{kNoDeadline};
   std::mutex mutex_;
   std::function<void()> wake_;
+  TransferOutcome outcome_;
 };
 
 class Inet {

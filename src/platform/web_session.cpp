@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/inet.h"
+#include "platform/run_control.h"
 #include "text/fixed_texts.h"
 
 extern char** environ;
@@ -68,6 +70,26 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   }
   body->append(data, n);
   return n;
+}
+
+// Runs the transfer so that a stop of the run cuts it at once: on a multi
+// handle whose wait the stop wakes. What arrived before the stop stays.
+void PerformStoppable(CURL* easy) {
+  auto cancel = std::make_shared<inet::Cancellation>();
+  StopGuard stoppable(cancel);
+  if (cancel->IsCancelled()) return;
+  CURLM* multi = curl_multi_init();
+  if (!multi) return;
+  curl_multi_add_handle(multi, easy);
+  cancel->SetWake([multi] { curl_multi_wakeup(multi); });
+  int running = 1;
+  while (running > 0 && !cancel->IsCancelled()) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+  }
+  cancel->SetWake({});
+  curl_multi_remove_handle(multi, easy);
+  curl_multi_cleanup(multi);
 }
 
 std::mutex openerMutex;
@@ -206,7 +228,7 @@ Bytes SimpleHttpGet(const Text& url) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   UseSharedCookies(h);
-  curl_easy_perform(h);  // whatever went wrong, the caller judges the body alone
+  PerformStoppable(h);  // whatever went wrong, the caller judges the body alone
   curl_slist_free_all(headers);
   return body;
 }

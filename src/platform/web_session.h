@@ -44,7 +44,8 @@ void ClearCookies();
 // GET with the old-browser agent, HTTP/1.0, "Accept: */*", the system proxy
 // (proxy environment variables), the shared cookies, redirects followed. The
 // address is cut at its first "#". Returns the body whatever the status; empty
-// bytes when nothing could be read; what arrived when the body broke off.
+// bytes when nothing could be read; what arrived when the body broke off or
+// the run was stopped (RequestStop cuts the transfer at once).
 Bytes SimpleHttpGet(const Text& url);
 
 // A GET that stalls (no byte for this many seconds) ends with what it has.

@@ -78,3 +78,32 @@ void SelectByKeyword() {
   }
   SetEnabled(Control::按钮一键选中, true);
 }
+
+int TickOnlyFailedRows() {
+  const int t = ListRowCount(kList);
+  int ticked = 0;
+  for (int row = 0; row < t; ++row) {
+    const bool failed = ListGetCellText(kList, row, 4) == fixed::StatusHideFailed();
+    if (ListGetRowCheck(kList, row) != (failed ? 1 : 0)) ListSetRowCheck(kList, row, failed ? 1 : 0);
+    if (failed) ++ticked;
+  }
+  SelectionCount = ticked;
+  ShowCount(ticked, t);
+  return ticked;
+}
+
+int UntickHiddenRows() {
+  const int t = ListRowCount(kList);
+  int ticked = 0;
+  for (int row = 0; row < t; ++row) {
+    if (ListGetRowCheck(kList, row) != 1) continue;
+    if (ListGetCellText(kList, row, 4) == fixed::StatusHidden()) {
+      ListSetRowCheck(kList, row, 0);
+    } else {
+      ++ticked;
+    }
+  }
+  SelectionCount = ticked;
+  ShowCount(ticked, t);
+  return ticked;
+}

@@ -16,3 +16,13 @@ void OnRowCheckChanged(int row, int state);
 void ToggleSelectAll();
 // The keyword button's click handler.
 void SelectByKeyword();
+
+// Ticks exactly the rows whose status reads "隐藏失败" and clears every other
+// tick, so that the next hide run retries just those. Sets SelectionCount and
+// the group caption to that number, as select-all does. Returns it.
+int TickOnlyFailedRows();
+// Clears the tick of every row whose status reads "隐藏成功" and keeps the
+// others, so that a stopped run can go on without sending those again. Sets
+// SelectionCount to the ticks that remain and shows them in the group
+// caption. Returns that number.
+int UntickHiddenRows();

@@ -1,0 +1,44 @@
+#include "hide/hide_pacing.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex pacingMutex;
+HidePacing pacing;
+
+}  // namespace
+
+void SetHidePacing(const HidePacing& value) {
+  std::lock_guard lock(pacingMutex);
+  pacing = value;
+}
+
+HidePacing CurrentHidePacing() {
+  std::lock_guard lock(pacingMutex);
+  return pacing;
+}
+
+std::chrono::milliseconds PaceKeeper::PauseBeforeNext() const {
+  switch (pacing_.mode) {
+    case HidePacing::Mode::None:
+      return std::chrono::milliseconds(0);
+    case HidePacing::Mode::Fixed:
+      return pacing_.interval;
+    case HidePacing::Mode::AutoSlow:
+      break;
+  }
+  if (refusalsInARow_ < kRefusalsBeforeSlowing) return std::chrono::milliseconds(0);
+  auto pause = kFirstSlowPause;
+  for (int i = kRefusalsBeforeSlowing; i < refusalsInARow_ && pause < kLongestSlowPause; ++i) pause *= 2;
+  return pause < kLongestSlowPause ? pause : kLongestSlowPause;
+}
+
+void PaceKeeper::Record(bool hidden, const RowFailure& failure) {
+  if (hidden) {
+    refusalsInARow_ = 0;
+  } else if (failure.kind == RowFailure::Kind::Reply || failure.kind == RowFailure::Kind::Redirected) {
+    // The site answered and said no: it may be pushing back.
+    ++refusalsInARow_;
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+
+#include "text/gbk_text.h"
+
+// How one HTTP transfer ended, as far as the network library can tell. The
+// routines judge the body alone; this only says why a body is missing or not
+// the one hoped for (shown to the user as a failure's reason).
+struct TransferOutcome {
+  enum class Kind {
+    None,        // no transfer was made
+    Answered,    // a complete response came back (any status)
+    TimedOut,    // no complete answer within the time allowed
+    Refused,     // the connection was refused
+    Reset,       // the connection broke (before or during the response)
+    NameLookup,  // the host name could not be resolved
+    Stopped,     // the user stopped the run while the transfer was under way
+    Failed,      // any other failure of the transfer
+  };
+  Kind kind = Kind::None;
+  // Status of the last response received; 0 without one.
+  long status = 0;
+  // Redirects followed on the way, and the address of the last response.
+  int redirects = 0;
+  Text finalUrl;
+  // Target of a redirect that was not followed.
+  Text location;
+  std::chrono::milliseconds elapsed{0};
+};
