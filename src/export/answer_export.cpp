@@ -1,0 +1,153 @@
+#include "export/answer_export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text/fixed_texts.h"
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kRecordEnd = "\r\n";
+
+void AppendField(std::string& out, std::string_view utf8) {
+  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendRecord(std::string& out, const std::vector<std::string>& fields) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendField(out, fields[i]);
+  }
+  out += kRecordEnd;
+}
+
+std::string SystemError(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::string AnswerListCsv(const std::vector<ExportRow>& rows) {
+  std::string out(kByteOrderMark);
+  out.reserve(rows.size() * 160 + 128);
+  std::vector<std::string> fields;
+  for (int column = 0; column < 5; ++column) fields.push_back(Utf8FromGbk(fixed::ColumnHeader(column)));
+  fields.emplace_back("勾选");
+  fields.emplace_back("失败原因");
+  AppendRecord(out, fields);
+  for (const ExportRow& row : rows) {
+    fields.clear();
+    for (const Text& cell : row.cells) fields.push_back(Utf8FromGbk(cell));
+    fields.emplace_back(row.ticked ? "1" : "0");
+    fields.push_back(Utf8FromGbk(row.failureReason));
+    AppendRecord(out, fields);
+  }
+  return out;
+}
+
+std::optional<std::vector<std::vector<std::string>>> ParseCsv(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false;
+  bool fieldStarted = false;
+  size_t i = 0;
+  const auto endRecord = [&] {
+    record.push_back(std::move(field));
+    field.clear();
+    records.push_back(std::move(record));
+    record.clear();
+    fieldStarted = false;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          i += 2;
+          continue;
+        }
+        quoted = false;
+      } else {
+        field += c;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '"' && field.empty()) {
+      quoted = true;
+      fieldStarted = true;
+    } else if (c == ',') {
+      record.push_back(std::move(field));
+      field.clear();
+      fieldStarted = true;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      endRecord();
+      ++i;
+    } else if (c == '\n') {
+      endRecord();
+    } else {
+      field += c;
+      fieldStarted = true;
+    }
+    ++i;
+  }
+  if (quoted) return std::nullopt;
+  if (fieldStarted || !field.empty() || !record.empty()) endRecord();
+  return records;
+}
+
+std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = directory + "/." + name + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return SystemError(directory.c_str(), errno);
+  const auto fail = [&](int error) {
+    close(fd);
+    unlink(temporary.c_str());
+    return SystemError(path.c_str(), error);
+  };
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    written += static_cast<size_t>(n);
+  }
+  // mkstemp makes the file private; an export is an ordinary document.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    return SystemError(path.c_str(), error);
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    return SystemError(path.c_str(), error);
+  }
+  return {};
+}
