@@ -465,6 +465,12 @@ void StandInSite::Serve(int socket) {
     close(socket);
     return;
   }
+  if (fault.kind == FaultKind::Drop) {
+    linger hard{1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(socket);
+    return;
+  }
   if (fault.kind == FaultKind::ResetMidBody) {
     size_t part = fault.bodyBytes >= 0 ? std::min(reply.body.size(), static_cast<size_t>(fault.bodyBytes))
                                        : reply.body.size() / 2;

@@ -54,6 +54,7 @@ enum class FaultKind {
   WrongCounts,   // answer pages: one title lacks its right delimiter (25 ids, 25 check codes, 24 titles)
   ErrorStatus,   // `status` with a small HTML body
   HugeHeaders,   // the normal reply behind more than 2 KB of headers and several Set-Cookie lines
+  Drop,          // not a byte of reply: the connection is reset at once (a dropped connection)
 };
 
 struct Fault {
