@@ -93,7 +93,9 @@ TEST(AnswerListCsvTest, HostileTitlesSurviveARoundTrip) {
     const auto& record = (*parsed)[i + 1];
     ASSERT_EQ(record.size(), 7u);
     EXPECT_EQ(record[1], cases[i].expected);
-    if (cases[i].exact) EXPECT_EQ(GbkFromUtf8(record[1]), cases[i].title);
+    if (cases[i].exact) {
+      EXPECT_EQ(GbkFromUtf8(record[1]), cases[i].title);
+    }
     EXPECT_EQ(record[3], "a+b&c");
     EXPECT_EQ(record[5], i % 2 == 0 ? "1" : "0");
     EXPECT_EQ(record[6], "网站回复 HTTP 500: \"x\", y");
