@@ -84,8 +84,16 @@ const char* ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 301:
+      return "Moved Permanently";
     case 302:
       return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 400:
       return "Bad Request";
     case 403:
@@ -427,6 +435,10 @@ void StandInSite::Serve(int socket) {
     // Refused before any handler runs: the request changes nothing.
     reply.status = fault.status;
     reply.body = ErrorPage(fault.status);
+  } else if (fault.kind == FaultKind::Redirect) {
+    reply.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
+    reply.headers.emplace_back("Location", fault.location);
+    reply.body = RedirectPage(fault.location);
   } else if (parsed.refusal) {
     reply.status = parsed.refusal;
     reply.body = ErrorPage(parsed.refusal);

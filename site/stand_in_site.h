@@ -44,8 +44,8 @@ struct RecordedRequest {
 };
 
 // A fault changes the reply only: the request is recorded and handled as
-// usual (a hide still hides), except under ErrorStatus, which refuses it
-// before any handling.
+// usual (a hide still hides), except under ErrorStatus and Redirect, which
+// refuse it before any handling.
 enum class FaultKind {
   None,
   Latency,       // the normal reply, `milliseconds` late
@@ -54,6 +54,7 @@ enum class FaultKind {
   WrongCounts,   // answer pages: one title lacks its right delimiter (25 ids, 25 check codes, 24 titles)
   ErrorStatus,   // `status` with a small HTML body
   HugeHeaders,   // the normal reply behind more than 2 KB of headers and several Set-Cookie lines
+  Redirect,      // `status` (a 3xx; 302 otherwise) to `location`, as the site answers once a login expired
 };
 
 struct Fault {
@@ -66,6 +67,8 @@ struct Fault {
   // Stall: body bytes sent (after the headers) before stalling; -1: nothing at all.
   // ResetMidBody: body bytes sent before the reset; -1: half the body.
   int bodyBytes = -1;
+  // Redirect: the Location, taken as it stands (relative or absolute).
+  std::string location = "/passport";
 };
 
 class StandInSite {
