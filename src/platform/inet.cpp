@@ -350,8 +350,7 @@ class CurlImplementation : public Inet {
     std::size_t semi = data.find(';');
     Text attributes = semi == Text::npos ? Text() : data.substr(semi);
     if (AsciiLower(attributes).find("path=") == Text::npos) withPath += "; path=" + DefaultPath(url);
-    StoreCookieForUrl(url, name, withPath);
-    return true;
+    return StoreCookieForUrl(url, name, withPath);
   }
 
  private:

@@ -115,7 +115,15 @@ void RemoveCookie(const Cookie& cookie) {
   WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
 }
 
-void StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data) {
+bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data) {
+  // libcurl skips an empty name and takes the first attribute as the cookie
+  // ("=v; path=/" stores "path=/"); "=" or ";" would shift the pair, and
+  // blanks around the name would be trimmed away.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (name.empty() || name.find_first_of("=;\r\n") != std::string::npos || blank(name.front()) ||
+      blank(name.back())) {
+    return false;
+  }
   CURLU* parsed = curl_url();
   std::string host;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
@@ -124,7 +132,7 @@ void StoreCookieForUrl(const std::string& url, const std::string& name, const st
     curl_free(h);
   }
   curl_url_cleanup(parsed);
-  if (host.empty()) return;
+  if (host.empty()) return false;
   std::string value = data;
   std::string attributes;
   if (size_t semi = data.find(';'); semi != std::string::npos) {
@@ -136,6 +144,7 @@ void StoreCookieForUrl(const std::string& url, const std::string& name, const st
   std::string lowered = AsciiLower(attributes);
   if (lowered.find("domain=") == std::string::npos) line += "; domain=" + host;
   WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  return true;
 }
 
 std::vector<Cookie> StoredCookies() {

@@ -35,8 +35,10 @@ void UseSharedCookies(CURL* handle);
 void StoreCookie(const Cookie& cookie);
 void RemoveCookie(const Cookie& cookie);
 // Stores what a response's "Set-Cookie:" line would, for the given URL's host
-// (name and data; data may carry attributes after ";").
-void StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data);
+// (name and data; data may carry attributes after ";"). False, and nothing
+// stored, for a name the store cannot hold as it is (empty, with "=" or ";",
+// or with blanks around it) or a URL without a host.
+bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data);
 std::vector<Cookie> StoredCookies();
 void ClearCookies();
 

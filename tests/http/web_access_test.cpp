@@ -251,6 +251,40 @@ TEST_F(WebAccessOverHttp, AnswerHeadersAndCookiesComeBack) {
   EXPECT_EQ(stored, (Strings{"127.0.0.1 a=1", "127.0.0.1 b=2", "127.0.0.1 c=3"}));
 }
 
+TEST_F(WebAccessOverHttp, SetCookieFormsAreStoredAsMeantOrNotAtAll) {
+  // The caller's own cookies keep libcurl's cookie engine out: the store then
+  // holds only what the worker stored from the lines.
+  struct Case {
+    const char* line;
+    const char* collected;
+    Strings stored;  // "name=value path"
+  };
+  const Case cases[] = {
+      {"novalue", "novalue;", {}},
+      {"novalue; path=/", "novalue;", {}},
+      {"=value", "=value;", {}},
+      {"=value; path=/x", "=value;", {}},
+      {"; path=/", ";", {}},
+      {"a=", "a=;", {"a= /"}},
+      {"  a = b ;path=/x", "  a = b ;", {"a=b /x"}},
+      {"a=b=c; Path=/", "a=b=c;", {"a=b=c /"}},
+      {"\ta\t=1", "\ta\t=1;", {"a=1 /"}},
+  };
+  RawHttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearCookies();
+    server.SetReply(ScriptedReply::Answer("ok", "Set-Cookie: " + std::string(c.line) + "\r\n"));
+    Text url = server.Url("/p");
+    Text cookies;
+    EXPECT_EQ(WebAccess(url, {.cookies = "mine=1", .responseCookies = &cookies}), "ok");
+    EXPECT_EQ(cookies, c.collected);
+    Strings stored;
+    for (const Cookie& cookie : StoredCookies()) stored.push_back(cookie.name + "=" + cookie.value + " " + cookie.path);
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
 TEST_F(WebAccessOverHttp, RedirectsFollowedUnlessTurnedOff) {
   RawHttpServer target(ScriptedReply::Answer("arrived"));
   RawHttpServer origin(ScriptedReply::Answer("moved", "Location: " + target.Url("/there") + "\r\n", 302, "Found"));

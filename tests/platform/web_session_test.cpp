@@ -96,6 +96,18 @@ TEST_F(SimpleGetTest, HugeReplyIsCut) {
   EXPECT_EQ(SimpleHttpGet(server.Url("/")).size(), kSimpleGetMaxBytes);
 }
 
+TEST_F(SimpleGetTest, CookieNamesTheStoreCannotHoldAreRefused) {
+  // libcurl would read "=v; path=/" as a cookie named "path".
+  for (const char* name : {"", " a", "a ", "a=b", "a;b", "a\r\nb"}) {
+    EXPECT_FALSE(StoreCookieForUrl("http://h/", name, "v; path=/")) << name;
+  }
+  EXPECT_FALSE(StoreCookieForUrl("no host", "a", "v"));
+  EXPECT_TRUE(StoredCookies().empty());
+  EXPECT_TRUE(StoreCookieForUrl("http://h/", "a b", "v"));
+  ASSERT_EQ(StoredCookies().size(), 1u);
+  EXPECT_EQ(StoredCookies()[0].name, "a b");
+}
+
 TEST(StartThreadTest, RunsTheRoutineDetachedWithItsParameter) {
   std::atomic<int> seen{0};
   EXPECT_TRUE(StartThread([&](int p) { seen = p; }, 1));
