@@ -21,6 +21,8 @@ void SetIfUnset(const char* name, const char* value) {
 }  // namespace
 
 void PrepareProcess() {
+  // Before anything below changes it: the user's browser gets this one.
+  KeepUserEnvironment();
   if (geteuid() == 0) {
     // Chromium's sandbox refuses to start as root.
     SetIfUnset("QTWEBENGINE_DISABLE_SANDBOX", "1");
