@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,6 +43,18 @@ struct RecordedRequest {
   std::string body;                                          // as received
   std::string rawHead;  // the request line and headers byte for byte, up to and including the blank line
 };
+
+// What the site reads from the bytes of a request received so far.
+struct RequestHead {
+  bool complete = false;  // the blank line after the headers has arrived
+  RecordedRequest record;  // request line, headers and raw head; no body yet
+  size_t contentLength = 0;
+  bool expectContinue = false;
+  int refusal = 0;  // a status to refuse the request with (bad or oversized length, chunked body)
+};
+// Finds the head (up to CR LF CR LF, or LF LF from hand-made clients) and
+// parses it; a line that starts with a blank continues the header before it.
+RequestHead ParseRequestHead(std::string_view data);
 
 // A fault changes the reply only: the request is recorded and handled as
 // usual (a hide still hides), except under ErrorStatus and Redirect, which
