@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,8 @@ void SetIfUnset(const char* name, const char* value) {
 }  // namespace
 
 void PrepareProcess() {
+  // Before anything below changes it: the user's browser gets this one.
+  KeepUserEnvironment();
   if (geteuid() == 0) {
     // Chromium's sandbox refuses to start as root.
     SetIfUnset("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -30,8 +33,11 @@ void PrepareProcess() {
                                                  "--disable-component-update --disable-domain-reliability --no-pings"
                                                : "--disable-background-networking --disable-component-update "
                                                  "--disable-domain-reliability --no-pings");
-  // The browser engine prints its whole configuration at start; users need none of it.
-  SetIfUnset("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+  // The browser engine prints its whole configuration at start, at info level
+  // of its context category; users need none of it (its warnings still show).
+  // Set as the program's own rule, not through QT_LOGGING_RULES: Qt may read
+  // that variable before main runs, and a rule the user sets there still wins.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   EnsureCurlReady();
 }

@@ -214,6 +214,29 @@ TEST_F(HideTest, SiteFailuresNeverReadAsSuccess) {
   }
 }
 
+// A site whose login expired redirects each hide to its login page. The
+// follow-up goes out as a browser sends it, so no row waits for the time-out
+// (the stand-in site would wait 15 s for a body the follow-up announced).
+TEST_F(HideTest, RedirectedHidesFailWithoutWaiting) {
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    auto account = site::StandInSite::GenerateAccount("r" + std::to_string(status), "pw", 2);
+    window.ListDeleteAllRows(Control::超级列表框1);
+    FetchAndTick(account, "xx");
+    site.SetFault("/submit/user", {.kind = site::FaultKind::Redirect, .status = status});
+    const auto start = std::chrono::steady_clock::now();
+
+    HideSelectedAnswers();
+
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    site.ClearFaults();
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败"}));
+    EXPECT_EQ(RequestsTo("/passport").size(), 2u);
+    for (const auto& answer : site.Answers(account.name)) EXPECT_FALSE(answer.hidden);
+  }
+}
+
 // A site that never answers: each row waits out the time-out and reads as failed;
 // the run goes on with the next row.
 TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
