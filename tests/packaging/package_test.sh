@@ -114,7 +114,11 @@ grep . "$work/lintian.log" | sed 's/^/lintian: /' || true
 step "dpkg -x and start under a virtual display"
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb compiles its keymap into /var/lib/xkb when it may write there (as root);
+# as nobody it uses /tmp instead.
+as_nobody=()
+[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+"${as_nobody[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -146,7 +150,7 @@ check_window() {
   wm_class=$(xprop -id "$window" WM_CLASS)
   [[ "$wm_class" == *", \"$(sed -n 's/^StartupWMClass=//p' "$entry")\"" ]] ||
     fail "$program: $wm_class does not match StartupWMClass in $desktop_id.desktop"
-  icon=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+  icon=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ') || true
   [[ "$icon" == *"Icon (48 x 48)"* ]] || fail "$program: the window carries no 48 px icon (sizes: ${icon:-none})"
   echo "$program: window $window, $wm_class, icons: $icon"
   stop_program
