@@ -109,7 +109,7 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 |
   fail "lintian finds errors in $(basename "$deb"):"
   cat "$work/lintian.log" >&2
 }
-grep . "$work/lintian.log" | sed 's/^/lintian: /' || true
+grep -v -e '^$' -e 'running with root privileges' "$work/lintian.log" | sed 's/^/lintian: /' || true
 
 step "dpkg -x and start under a virtual display"
 unpacked=$work/unpacked
