@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
+FUZZ_TARGETS = fuzz_extract fuzz_replace fuzz_cookies fuzz_url_parts fuzz_decoding fuzz_exchange fuzz_site_request
 
 .PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz package format clean
 
@@ -44,8 +45,8 @@ bench: build
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	  -DQUILLMERE_FUZZ=ON -DQUILLMERE_GUI=OFF -DQUILLMERE_BENCH=OFF
-	cmake --build build-fuzz -j$(JOBS) --target fuzz_extract fuzz_replace
-	./scripts/run-fuzz build-fuzz
+	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
+	./scripts/run-fuzz build-fuzz 60 $(FUZZ_TARGETS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

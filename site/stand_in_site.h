@@ -46,7 +46,7 @@ struct RecordedRequest {
 
 // What the site reads from the bytes of a request received so far.
 struct RequestHead {
-  bool complete = false;  // the blank line after the headers has arrived
+  bool complete = false;   // the blank line after the headers has arrived
   RecordedRequest record;  // request line, headers and raw head; no body yet
   size_t contentLength = 0;
   bool expectContinue = false;

@@ -217,10 +217,10 @@ std::string OriginOf(const std::string& url) {
   return origin;
 }
 
-// The header lines of a follow-up request. Without a body its header lines go
-// (a browser drops these four and the length); at another origin the
-// caller's Host, Cookie and Authorization lines stay behind, as libcurl's own
-// following did.
+// The header lines of a follow-up request. When the body is dropped, so are
+// the lines that describe it (Content-Type, -Length, -Encoding, -Language,
+// -Location), as a browser drops them; at another origin the caller's Host,
+// Cookie and Authorization lines stay behind, as libcurl's own following did.
 std::vector<std::string> FollowUpLines(const std::vector<std::string>& lines, bool bodyDropped, bool otherOrigin) {
   std::vector<std::string> kept;
   for (const std::string& line : lines) {

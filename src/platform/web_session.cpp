@@ -171,8 +171,7 @@ bool StoreCookieForUrl(const std::string& url, const std::string& name, const st
   // ("=v; path=/" stores "path=/"); "=" or ";" would shift the pair, and
   // blanks around the name would be trimmed away.
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  if (name.empty() || name.find_first_of("=;\r\n") != std::string::npos || blank(name.front()) ||
-      blank(name.back())) {
+  if (name.empty() || name.find_first_of("=;\r\n") != std::string::npos || blank(name.front()) || blank(name.back())) {
     return false;
   }
   CURLU* parsed = curl_url();

@@ -309,8 +309,9 @@ TEST_F(WebAccessOverHttp, RedirectedHideFollowsAsABrowserDoes) {
     ClearCookies();
     StoreCookie({.domain = "127.0.0.1", .name = "BDUSS", .value = "session-1"});
     RawHttpServer server;
-    server.SetReplyFor("/submit/user", ScriptedReply::Answer("expired", "Location: /passport?u=back\r\n"
-                                                                        "Set-Cookie: moved=1; path=/\r\n",
+    server.SetReplyFor("/submit/user", ScriptedReply::Answer("expired",
+                                                             "Location: /passport?u=back\r\n"
+                                                             "Set-Cookie: moved=1; path=/\r\n",
                                                              c.status, c.reason));
     server.SetReplyFor("/passport", ScriptedReply::Answer("login page"));
     Text url = server.Url("/submit/user");
@@ -335,23 +336,23 @@ TEST_F(WebAccessOverHttp, RedirectedHideFollowsAsABrowserDoes) {
     if (std::size_t at = second.find("Cookie: moved=1; BDUSS=session-1\r\n"); at != std::string::npos) {
       second.replace(at, cookies.size(), cookies);
     }
-    EXPECT_EQ(second, c.repeatsThePost ? "POST /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common +
-                                             bodyLines + "\r\n" + body
-                                       : "GET /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common +
-                                             "\r\n");
+    EXPECT_EQ(second,
+              c.repeatsThePost
+                  ? "POST /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + bodyLines + "\r\n" + body
+                  : "GET /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + "\r\n");
   }
 }
 
 TEST_F(WebAccessOverHttp, RedirectToAnotherSiteLeavesTheCallerCookieBehind) {
   RawHttpServer target(ScriptedReply::Answer("arrived"));
-  RawHttpServer origin(
-      ScriptedReply::Answer("", "Location: " + target.Url("/there") + "\r\n", 303, "See Other"));
+  RawHttpServer origin(ScriptedReply::Answer("", "Location: " + target.Url("/there") + "\r\n", 303, "See Other"));
   Text url = origin.Url("/here");
   EXPECT_EQ(WebAccess(url, {.method = 1, .postData = "x=1", .cookies = "mine=2", .超时返回 = 10}), "arrived");
   ASSERT_EQ(target.Requests().size(), 1u);
   EXPECT_EQ(origin.Requests()[0].Header("Cookie"), "mine=2");
   EXPECT_EQ(target.Requests()[0].requestLine, "GET /there HTTP/1.1");
-  EXPECT_EQ(target.Requests()[0].HeaderNames(), (Strings{"Host", "User-Agent", "Accept", "Referer", "Accept-Language"}));
+  EXPECT_EQ(target.Requests()[0].HeaderNames(),
+            (Strings{"Host", "User-Agent", "Accept", "Referer", "Accept-Language"}));
 }
 
 TEST_F(WebAccessOverHttp, BrokenAndOversizedRepliesEndCleanly) {

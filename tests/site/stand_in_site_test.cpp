@@ -399,8 +399,13 @@ TEST(RequestHeadTest, HeadsAsTheSiteReadsThem) {
       {"folded onto nothing", "P / H\r\nA:\r\n  b\r\n \r\n\r\n", true, "P / H", {{"A", "b"}}, 0, 0},
       {"a length", "POST / H\r\nContent-Length: 12\r\n\r\n", true, "POST / H", {{"Content-Length", "12"}}, 12, 0},
       {"a bad length", "POST / H\r\nContent-Length: 1x\r\n\r\n", true, "POST / H", {{"Content-Length", "1x"}}, 1, 400},
-      {"chunked", "POST / H\r\nTransfer-Encoding: chunked\r\n\r\n", true, "POST / H",
-       {{"Transfer-Encoding", "chunked"}}, 0, 411},
+      {"chunked",
+       "POST / H\r\nTransfer-Encoding: chunked\r\n\r\n",
+       true,
+       "POST / H",
+       {{"Transfer-Encoding", "chunked"}},
+       0,
+       411},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
