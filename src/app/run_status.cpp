@@ -302,10 +302,12 @@ QString RunStatus::RunText() const {
   if (phase_ == Phase::Fetch) {
     const QString elapsed = Duration(duration_cast<milliseconds>(now - started_));
     if (retryAttempt_ > 0) {
-      text = QStringLiteral("第 %1 页没有回应, %2后再试 (第 %3 次), 已有 %4 条, 用时 %5")
+      const QString when = now < retryAt_
+                               ? Duration(duration_cast<milliseconds>(retryAt_ - now), true) + QStringLiteral("后再试")
+                               : QStringLiteral("正在再试");
+      text = QStringLiteral("第 %1 页没有回应, %2 (第 %3 次), 已有 %4 条, 用时 %5")
                  .arg(page_)
-                 .arg(now < retryAt_ ? Duration(duration_cast<milliseconds>(retryAt_ - now), true) + " "
-                                     : QString())
+                 .arg(when)
                  .arg(retryAttempt_)
                  .arg(fetchedRows_)
                  .arg(elapsed);
@@ -317,7 +319,7 @@ QString RunStatus::RunText() const {
     const int done = hidden_ + failed_;
     if (pausing_ && now < pauseEnds_) {
       text = QStringLiteral("暂停, %1后发送下一条; 已处理 %2 / %3 条: 成功 %4, 失败 %5")
-                 .arg(Duration(duration_cast<milliseconds>(pauseEnds_ - now), true) + " ")
+                 .arg(Duration(duration_cast<milliseconds>(pauseEnds_ - now), true))
                  .arg(done)
                  .arg(total)
                  .arg(hidden_)
