@@ -325,12 +325,13 @@ QString RunStatus::RunText() const {
                  .arg(hidden_)
                  .arg(failed_);
     } else {
-      QString left = QStringLiteral("估算中");
+      // From the time the rows done so far took, pauses included.
+      QString left = QStringLiteral("剩余时间估算中");
       if (done > 0) {
         const auto perRow = duration_cast<milliseconds>(lastFinished_ - started_) / done;
-        left = Duration(perRow * std::max(0, total - done), true);
+        left = QStringLiteral("约剩 ") + Duration(perRow * std::max(0, total - done), true);
       }
-      text = QStringLiteral("正在隐藏第 %1 / %2 条: 成功 %3, 失败 %4, 约剩 %5")
+      text = QStringLiteral("正在隐藏第 %1 / %2 条: 成功 %3, 失败 %4, %5")
                  .arg(std::max(hideReached_, 1))
                  .arg(total)
                  .arg(hidden_)
