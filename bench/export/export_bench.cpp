@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
   std::printf("export of %d rows (%zu bytes of CSV) into /tmp, median of %d rounds\n", kRows, bytes, kRounds);
   std::printf("  baseline: plain write of the same bytes          %8.2f ms\n", Median(plain));
   std::printf("  baseline: the same, flushed to disk (fsync)      %8.2f ms\n", Median(flushed));
-  std::printf("  export action: rows, CSV, temp file, fsync, rename %6.2f ms (target < 1000 ms)\n",
-              Median(exported));
+  std::printf("  export action: rows, CSV, temp file, fsync, rename %6.2f ms (target < 1000 ms)\n", Median(exported));
   std::printf("  ratio against the flushed write                  %8.2fx\n", Median(exported) / Median(flushed));
   return 0;
 }

@@ -32,9 +32,9 @@ bool ParseNumber(const std::string& text, int& out) {
 // One fault entry; false with `error` set when it does not parse.
 bool ParseFault(const std::string& entry, std::string& path, site::Fault& fault, std::string& error) {
   static const std::map<std::string, site::FaultKind> kinds = {
-      {"latency", site::FaultKind::Latency},       {"stall", site::FaultKind::Stall},
-      {"reset", site::FaultKind::ResetMidBody},    {"wrongcounts", site::FaultKind::WrongCounts},
-      {"error", site::FaultKind::ErrorStatus},     {"hugeheaders", site::FaultKind::HugeHeaders},
+      {"latency", site::FaultKind::Latency},    {"stall", site::FaultKind::Stall},
+      {"reset", site::FaultKind::ResetMidBody}, {"wrongcounts", site::FaultKind::WrongCounts},
+      {"error", site::FaultKind::ErrorStatus},  {"hugeheaders", site::FaultKind::HugeHeaders},
       {"drop", site::FaultKind::Drop},
   };
   std::istringstream words(entry);
@@ -50,8 +50,10 @@ bool ParseFault(const std::string& entry, std::string& path, site::Fault& fault,
     error = "\"" + kind + "\" needs a path such as /uhome/answer or /submit/user";
     return false;
   }
-  std::map<std::string, int*> fields = {{"pn", &fault.pageOffset}, {"times", &fault.times},
-                                        {"ms", &fault.milliseconds}, {"status", &fault.status},
+  std::map<std::string, int*> fields = {{"pn", &fault.pageOffset},
+                                        {"times", &fault.times},
+                                        {"ms", &fault.milliseconds},
+                                        {"status", &fault.status},
                                         {"bytes", &fault.bodyBytes}};
   for (std::string word; words >> word;) {
     const size_t equals = word.find('=');

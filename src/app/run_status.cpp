@@ -80,7 +80,10 @@ class RunReportRelay : public RunObserver {
   }
   void HideRowStarted(int row) override { Add({.kind = Kind::HideRowStarted, .row = row}); }
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {
-    Add({.kind = Kind::HideRowFinished, .row = row, .ok = hidden, .reason = hidden ? Text() : DescribeFailure(failure)});
+    Add({.kind = Kind::HideRowFinished,
+         .row = row,
+         .ok = hidden,
+         .reason = hidden ? Text() : DescribeFailure(failure)});
   }
   void HidePause(milliseconds pause) override { Add({.kind = Kind::HidePause, .wait = pause}); }
   void HideEnded(int hidden, int failed, bool stopped) override {

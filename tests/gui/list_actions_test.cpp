@@ -90,8 +90,8 @@ TEST_F(ListActionsTest, PacingIsOneRadioChoiceThatSetsTheNextHidesPace) {
     HidePacing::Mode mode;
     int ms;
   } choices[] = {
-      {"pace10s", "10 秒", HidePacing::Mode::Fixed, 10000},   {"pace1s", "1 秒", HidePacing::Mode::Fixed, 1000},
-      {"pace3s", "3 秒", HidePacing::Mode::Fixed, 3000},      {"paceAutoSlow", "自动放慢", HidePacing::Mode::AutoSlow, 0},
+      {"pace10s", "10 秒", HidePacing::Mode::Fixed, 10000}, {"pace1s", "1 秒", HidePacing::Mode::Fixed, 1000},
+      {"pace3s", "3 秒", HidePacing::Mode::Fixed, 3000},    {"paceAutoSlow", "自动放慢", HidePacing::Mode::AutoSlow, 0},
       {"paceNone", "不间隔", HidePacing::Mode::None, 0},
   };
   EXPECT_TRUE(Action("paceNone")->isChecked()) << "no pause unless asked for";
@@ -185,7 +185,8 @@ TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
   auto records = ParseCsv(bytes);
   ASSERT_TRUE(records.has_value());
   ASSERT_EQ(records->size(), 5u);
-  EXPECT_EQ((*records)[0], (std::vector<std::string>{"ID", "问题标题", "答案编号", "效验码", "处理状态", "勾选", "失败原因"}));
+  EXPECT_EQ((*records)[0],
+            (std::vector<std::string>{"ID", "问题标题", "答案编号", "效验码", "处理状态", "勾选", "失败原因"}));
   for (int row = 0; row < 4; ++row) {
     SCOPED_TRACE(row);
     const auto& record = (*records)[static_cast<size_t>(row) + 1];
@@ -238,9 +239,9 @@ TEST_F(ListActionsTest, CtrlCCopiesTheHighlightedRowAsTabSeparatedText) {
   List()->selectRow(1);
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-            "2\t" + Utf8FromGbk(account.answers[1].title) + "\t" + account.answers[1].id + "\t" +
-                account.answers[1].checkCode + "\t获取成功");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "2\t" + Utf8FromGbk(account.answers[1].title) + "\t" +
+                                                                    account.answers[1].id + "\t" +
+                                                                    account.answers[1].checkCode + "\t获取成功");
 }
 
 }  // namespace

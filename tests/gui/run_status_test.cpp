@@ -27,8 +27,9 @@ TEST_F(RunStatusTest, TheStripBelowTheButtonsCountsTheRowsThemselves) {
   ASSERT_NE(StopButton(), nullptr);
   EXPECT_EQ(label->geometry(), QRect(11, 470, 581, 20));
   EXPECT_FALSE(StopButton()->isVisible()) << "only while a run goes";
-  for (Control c : {Control::选择框全选反选, Control::进度条1, Control::标签1, Control::编辑框关键字, Control::按钮一键选中,
-                    Control::按钮获取所有回答记录, Control::按钮隐藏选中回答记录, Control::分组框1}) {
+  for (Control c :
+       {Control::选择框全选反选, Control::进度条1, Control::标签1, Control::编辑框关键字, Control::按钮一键选中,
+        Control::按钮获取所有回答记录, Control::按钮隐藏选中回答记录, Control::分组框1}) {
     EXPECT_FALSE(services.Widget(c)->geometry().intersects(label->geometry())) << ControlName(c);
   }
   EXPECT_EQ(Line(), "已勾选 0 / 共 0 条");
@@ -56,8 +57,8 @@ TEST_F(RunStatusTest, TheCaptionShowsWhereTheLinkLabelsCoverOnlyEmptySpace) {
   // The caption under the first label's left part, with and without its numbers.
   auto* group = qobject_cast<QGroupBox*>(services.Widget(Control::分组框1));
   auto* link = qobject_cast<QLabel*>(services.Widget(Control::超级链接框1));
-  const int textLeft = link->geometry().right() + 1 -
-                       link->fontMetrics().horizontalAdvance(link->property("linkCaption").toString());
+  const int textLeft =
+      link->geometry().right() + 1 - link->fontMetrics().horizontalAdvance(link->property("linkCaption").toString());
   const QRect uncovered(link->geometry().left(), link->geometry().top(), textLeft - link->geometry().left() - 4,
                         link->geometry().height());
   ASSERT_GT(uncovered.width(), 5);
