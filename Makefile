@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz format clean
+.PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz package format clean
 
 deps:
 	./scripts/install-deps
@@ -33,6 +33,10 @@ test-tsan: deps
 
 demo: build
 	./scripts/run-demo $(BUILD)
+
+# The .deb (quillmere_<version>_<arch>.deb) and the source tarball, both in $(BUILD).
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake && cpack --config CPackSourceConfig.cmake
 
 bench: build
 	./scripts/run-bench $(BUILD)
