@@ -87,6 +87,7 @@ site::Account BenchProgram::LogInNewAccount(const std::string& name, int answers
 
 site::StandInSite& BenchProgram::Site() { return state_->site; }
 QtWindowServices& BenchProgram::Services() { return *state_->services; }
+QWidget* BenchProgram::MainWindowWidget() { return state_->window; }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "site/stand_in_site.h"
 
 class QtWindowServices;
+class QWidget;
 
 // What one run of a routine on a worker thread cost, and how long the GUI
 // thread's event loop went without a tick meanwhile.
@@ -29,6 +30,7 @@ class BenchProgram {
   site::Account LogInNewAccount(const std::string& name, int answers);
   site::StandInSite& Site();
   QtWindowServices& Services();
+  QWidget* MainWindowWidget();
 
  private:
   struct State;

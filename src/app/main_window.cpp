@@ -6,9 +6,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "app/list_actions.h"
+#include "app/run_status.h"
 #include "app/window_frame.h"
 #include "harvest/fetch_all_answers.h"
 #include "hide/hide_selected_answers.h"
@@ -34,9 +38,33 @@ W* Place(QtWindowServices& services, Control control, W* widget, int left, int t
   return widget;
 }
 
+// The labels lie across the group box's caption. Each paints the window's
+// background behind its text only: the caption shows wherever a label covers
+// nothing but empty space, and is cut cleanly where the label's text begins.
+class LinkLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      // The text sits at the right end; a few pixels more keep the caption's
+      // last glyph from touching it.
+      constexpr int kGap = 3;
+      const QRect area = contentsRect();
+      const int textWidth = fontMetrics().horizontalAdvance(property("linkCaption").toString()) + kGap;
+      QRect behind = area;
+      behind.setLeft(std::max(area.left(), area.right() + 1 - textWidth));
+      painter.fillRect(behind, palette().brush(QPalette::Window));
+    }
+    QLabel::paintEvent(event);
+  }
+};
+
 // A label whose caption is a link; a click opens the address in the user's browser.
 QLabel* MakeLink(QWidget* parent, const Text& caption, const Text& address) {
-  auto* label = new QLabel(parent);
+  auto* label = new LinkLabel(parent);
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   label->setOpenExternalLinks(false);
@@ -45,12 +73,10 @@ QLabel* MakeLink(QWidget* parent, const Text& caption, const Text& address) {
   label->setText(
       QStringLiteral("<a href=\"%1\">%2</a>").arg(FromGbk(address).toHtmlEscaped(), FromGbk(caption).toHtmlEscaped()));
   QObject::connect(label, &QLabel::linkActivated, label, [address] { OpenUrlInBrowser(address); });
-  // The labels lie across the group box's caption. Text at their right end and
-  // the window's own background: the caption shows as far as it can and is cut
-  // cleanly where a label begins, instead of both texts running into each other.
+  // Text at the right end, so that the caption under the label's left part shows.
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   label->setBackgroundRole(QPalette::Window);
-  label->setAutoFillBackground(true);
+  label->setAutoFillBackground(false);
   return label;
 }
 
@@ -110,6 +136,23 @@ MainWindow::MainWindow(QtWindowServices& services)
   connect(fetch, &QPushButton::clicked, this, [] { OnFetchClicked(); });
   connect(hide, &QPushButton::clicked, this, [] { OnHideClicked(); });
   services.SetRowCheckChangedHandler([](int row, int state) { OnRowCheckChanged(row, state); });
+
+  // The strip below the buttons: the status line, a stop button while a run
+  // goes, and the list's context menu and shortcuts.
+  auto* list = qobject_cast<AnswerListView*>(services.Widget(Control::超级列表框1));
+  auto* statusLine = new QLabel(this);
+  statusLine->setObjectName(QStringLiteral("状态行"));
+  auto* stop = new QPushButton(QStringLiteral("停止"), this);
+  stop->setObjectName(QStringLiteral("按钮停止"));
+  auto* status = new RunStatus(statusLine, stop, list->Rows(), this);
+  new ListActions(services, list, status, this);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, status, &RunStatus::Stop);
+  // The message of the last run or action stays until the user's next step.
+  connect(selectAll, &QCheckBox::clicked, status, &RunStatus::UserActed);
+  connect(keyword, &QPushButton::clicked, status, &RunStatus::UserActed);
+  connect(list->Rows(), &AnswerListModel::checkChangedByHand, status, &RunStatus::UserActed);
 
   FixAndCentre(this, kMainWindowWidth, kMainWindowHeight);
 }

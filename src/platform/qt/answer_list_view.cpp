@@ -53,12 +53,30 @@ void RowStore::SetRowCheck(int row, bool checked) {
   Row& r = rows_[static_cast<size_t>(row)];
   if (r.checked == checked) return;
   r.checked = checked;
+  checkedCount_ += checked ? 1 : -1;
   Changed(row);
+}
+
+bool RowStore::SetRowCheckByHand(int row, bool checked) {
+  std::lock_guard lock(mutex_);
+  if (!Valid(row)) return false;
+  Row& r = rows_[static_cast<size_t>(row)];
+  if (r.checked != checked) {
+    r.checked = checked;
+    checkedCount_ += checked ? 1 : -1;
+  }
+  return true;
+}
+
+int RowStore::CheckedCount() const {
+  std::lock_guard lock(mutex_);
+  return checkedCount_;
 }
 
 void RowStore::DeleteAllRows() {
   std::lock_guard lock(mutex_);
   rows_.clear();
+  checkedCount_ = 0;
   pending_ = Pending{};
   pending_.reset = true;
   if (listener_) listener_();
@@ -146,9 +164,18 @@ QVariant AnswerListModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole: {
+      if (!toolTips_) return {};
+      QString tip = toolTips_(index.row(), index.column());
+      return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
       return {};
   }
+}
+
+void AnswerListModel::SetToolTipProvider(std::function<QString(int, int)> provider) {
+  toolTips_ = std::move(provider);
 }
 
 QVariant AnswerListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -170,11 +197,10 @@ bool AnswerListModel::setData(const QModelIndex& index, const QVariant& value, i
   const bool checked = value.toInt() == Qt::Checked;
   {
     std::lock_guard lock(store_->Mutex());
-    auto& rows = store_->Rows();
-    if (index.row() >= static_cast<int>(rows.size())) return false;
-    RowStore::Row& row = rows[static_cast<size_t>(index.row())];
-    if (row.checked == checked) return true;
-    row.checked = checked;
+    const int before = store_->RowCheck(index.row());
+    if (before < 0) return false;
+    if ((before == 1) == checked) return true;
+    store_->SetRowCheckByHand(index.row(), checked);
   }
   emit dataChanged(index, index, {Qt::CheckStateRole});
   emit checkChangedByHand(index.row());

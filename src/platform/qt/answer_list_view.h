@@ -42,11 +42,16 @@ class RowStore {
   // 1, 0, or -1 for a row that does not exist.
   int RowCheck(int row) const;
   void SetRowCheck(int row, bool checked);
+  // A tick changed by hand: the view is told by the model itself, so no
+  // batch is asked for. False for a row that does not exist.
+  bool SetRowCheckByHand(int row, bool checked);
+  // Ticked rows, kept as ticks change: the status line asks for it often, and
+  // walking 10,000 rows each time would cost the GUI thread.
+  int CheckedCount() const;
   void DeleteAllRows();
 
   // For the model, with the lock held: the rows themselves and what changed.
   const std::vector<Row>& Rows() const { return rows_; }
-  std::vector<Row>& Rows() { return rows_; }
   Pending TakePending();
   // Called with the lock held whenever something changed that the view must hear of.
   void SetChangeListener(std::function<void()> listener);
@@ -57,6 +62,7 @@ class RowStore {
 
   mutable std::recursive_mutex mutex_;
   std::vector<Row> rows_;
+  int checkedCount_ = 0;
   Pending pending_;
   std::function<void()> listener_;
 };
@@ -85,6 +91,9 @@ class AnswerListModel : public QAbstractTableModel {
   int RowCheck(int row) const { return store_->RowCheck(row); }
   // Tells the view now of everything still waiting for the next batch (GUI thread).
   void Flush();
+  // Where a cell's tooltip comes from (GUI thread, called with the rows held);
+  // an empty text shows none.
+  void SetToolTipProvider(std::function<QString(int row, int column)> provider);
 
  signals:
   void checkChangedByHand(int row);
@@ -99,6 +108,7 @@ class AnswerListModel : public QAbstractTableModel {
   // A batch is asked for and not yet delivered (under the store's lock).
   bool flushAsked_ = false;
   QTimer batch_;
+  std::function<QString(int, int)> toolTips_;
 };
 
 // A report list with check boxes: full-row select, grid lines, one highlighted

@@ -1,0 +1,197 @@
+#include "app/list_actions.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QStandardPaths>
+#include <mutex>
+#include <vector>
+
+#include "app/run_status.h"
+#include "export/answer_export.h"
+#include "hide/hide_pacing.h"
+#include "platform/qt/answer_list_view.h"
+#include "platform/qt/qt_window_services.h"
+#include "selection/selection.h"
+#include "text/fixed_texts.h"
+
+namespace {
+
+QString FromGbk(const Text& text) {
+  return QString::fromStdU16String(Utf16FromGbk(text));
+}
+
+std::mutex chooserMutex;
+ListActions::SaveFileChooser installedChooser;
+
+QString ChooseSaveFile(QWidget* parent, const QString& suggested) {
+  ListActions::SaveFileChooser chooser;
+  {
+    std::lock_guard lock(chooserMutex);
+    chooser = installedChooser;
+  }
+  if (chooser) return chooser(parent, suggested);
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("导出列表"), suggested,
+                                      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+}
+
+struct PaceChoice {
+  const char* caption;
+  const char* name;
+  HidePacing pacing;
+};
+
+const PaceChoice kPaceChoices[] = {
+    {"不间隔", "paceNone", {HidePacing::Mode::None, std::chrono::milliseconds(0)}},
+    {"1 秒", "pace1s", {HidePacing::Mode::Fixed, std::chrono::milliseconds(1000)}},
+    {"3 秒", "pace3s", {HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)}},
+    {"10 秒", "pace10s", {HidePacing::Mode::Fixed, std::chrono::milliseconds(10000)}},
+    {"自动放慢", "paceAutoSlow", {HidePacing::Mode::AutoSlow, std::chrono::milliseconds(0)}},
+};
+
+bool SamePacing(const HidePacing& a, const HidePacing& b) {
+  return a.mode == b.mode && (a.mode != HidePacing::Mode::Fixed || a.interval == b.interval);
+}
+
+QAction* AddAction(QMenu* menu, const QString& caption, const char* name, const QKeySequence& shortcut = {}) {
+  auto* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  if (!shortcut.isEmpty()) {
+    action->setShortcut(shortcut);
+    action->setShortcutVisibleInContextMenu(true);
+  }
+  return action;
+}
+
+}  // namespace
+
+ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunStatus* status, QWidget* window)
+    : QObject(window), services_(services), list_(list), status_(status), window_(window), menu_(new QMenu(list)) {
+  menu_->setObjectName(QStringLiteral("listMenu"));
+
+  QAction* tickFailed = AddAction(menu_, QStringLiteral("只勾选失败的行"), "tickOnlyFailedRows");
+  QAction* untickHidden =
+      AddAction(menu_, QStringLiteral("取消勾选已隐藏的行"), "untickHiddenRows", QKeySequence(Qt::CTRL | Qt::Key_R));
+  menu_->addSeparator();
+  QAction* exportList = AddAction(menu_, QStringLiteral("导出列表…"), "exportList", QKeySequence::Save);
+  QAction* copy = AddAction(menu_, QStringLiteral("复制"), "copyRow", QKeySequence::Copy);
+  menu_->addSeparator();
+
+  QMenu* pacing = menu_->addMenu(QStringLiteral("请求间隔"));
+  pacing->setObjectName(QStringLiteral("paceMenu"));
+  auto* paceGroup = new QActionGroup(pacing);
+  paceGroup->setExclusive(true);
+  const HidePacing current = CurrentHidePacing();
+  for (const PaceChoice& choice : kPaceChoices) {
+    QAction* action = AddAction(pacing, QString::fromUtf8(choice.caption), choice.name);
+    action->setCheckable(true);
+    action->setChecked(SamePacing(choice.pacing, current));
+    paceGroup->addAction(action);
+    connect(action, &QAction::triggered, this, [this, choice] {
+      SetHidePacing(choice.pacing);
+      status_->ShowNotice(QStringLiteral("隐藏请求的间隔: %1").arg(QString::fromUtf8(choice.caption)) +
+                          (RunActive() ? QStringLiteral(" (下次隐藏起)") : QString()));
+    });
+  }
+
+  // Ctrl+R and Ctrl+S anywhere in the window; Ctrl+C on the list only, so
+  // that the keyword box keeps its own copy.
+  for (QAction* action : {untickHidden, exportList}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    window_->addAction(action);
+  }
+  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  list_->addAction(copy);
+
+  connect(tickFailed, &QAction::triggered, this, &ListActions::TickOnlyFailed);
+  connect(untickHidden, &QAction::triggered, this, &ListActions::UntickHidden);
+  connect(exportList, &QAction::triggered, this, &ListActions::Export);
+  connect(copy, &QAction::triggered, this, &ListActions::CopyHighlightedRow);
+
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { menu_->popup(list_->viewport()->mapToGlobal(at)); });
+}
+
+void ListActions::TickOnlyFailed() {
+  int ticked = 0;
+  {
+    auto held = services_.HoldRows();
+    ticked = TickOnlyFailedRows();
+  }
+  status_->ShowNotice(QStringLiteral("已勾选 %1 条隐藏失败的行").arg(ticked));
+}
+
+void ListActions::UntickHidden() {
+  int ticked = 0;
+  {
+    auto held = services_.HoldRows();
+    ticked = UntickHiddenRows();
+  }
+  status_->ShowNotice(QStringLiteral("已取消勾选已隐藏的行, 下次隐藏将发送 %1 条").arg(ticked));
+}
+
+void ListActions::Export() {
+  const QString path = ChooseSaveFile(window_, SuggestedExportPath());
+  if (path.isEmpty()) return;
+
+  std::vector<ExportRow> rows;
+  {
+    // The rows as they are at this moment: a run may be changing them.
+    auto held = services_.HoldRows();
+    const auto& store = list_->Rows()->Store();
+    rows.reserve(static_cast<size_t>(store->RowCount()));
+    const int count = store->RowCount();
+    for (int row = 0; row < count; ++row) {
+      ExportRow out;
+      for (int column = 0; column < RowStore::kColumns; ++column) {
+        out.cells[static_cast<size_t>(column)] = store->CellText(row, column);
+      }
+      out.ticked = store->RowCheck(row) == 1;
+      out.failureReason = status_->FailureReason(row);
+      rows.push_back(std::move(out));
+    }
+  }
+  const std::string error = WriteFileWhole(QFile::encodeName(path).toStdString(), AnswerListCsv(rows));
+  if (error.empty()) {
+    status_->ShowNotice(QStringLiteral("已导出 %1 行到 %2").arg(rows.size()).arg(QDir::toNativeSeparators(path)));
+  } else {
+    status_->ShowNotice(QStringLiteral("导出失败, 未写入任何文件: %1").arg(QString::fromUtf8(error.c_str())));
+  }
+}
+
+void ListActions::CopyHighlightedRow() {
+  const QModelIndexList selected = list_->selectionModel()->selectedRows();
+  const int row = selected.isEmpty() ? -1 : selected.front().row();
+  if (row < 0) return;
+  const auto& store = list_->Rows()->Store();
+  QStringList cells;
+  for (int column = 0; column < RowStore::kColumns; ++column) {
+    QString cell = FromGbk(store->CellText(row, column));
+    // A tab or line break inside a cell would split it in a spreadsheet.
+    cell.replace(QChar('\t'), QChar(' ')).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
+    cells << cell;
+  }
+  QGuiApplication::clipboard()->setText(cells.join(QChar('\t')));
+  status_->ShowNotice(QStringLiteral("已复制第 %1 行").arg(row + 1));
+}
+
+void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {
+  std::lock_guard lock(chooserMutex);
+  installedChooser = std::move(chooser);
+}
+
+QString ListActions::SuggestedExportPath() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  const QString name =
+      QStringLiteral("回答记录-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+  return QDir(folder).filePath(name);
+}

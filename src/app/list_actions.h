@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class AnswerListView;
+class QAction;
+class QMenu;
+class QWidget;
+class QtWindowServices;
+class RunStatus;
+
+// The answer list's context menu and its shortcuts: tick only the failed rows,
+// untick the hidden ones (Ctrl+R), export the list (Ctrl+S), copy the
+// highlighted row (Ctrl+C), and the pacing of the hide requests. Like the
+// other selection controls, each stays usable while a run goes: the ticking
+// actions hold the rows while they work, the pacing applies from the next
+// hide run on.
+class ListActions : public QObject {
+  Q_OBJECT
+
+ public:
+  // Asks where the export goes; an empty answer cancels it.
+  using SaveFileChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
+
+  ListActions(QtWindowServices& services, AnswerListView* list, RunStatus* status, QWidget* window);
+
+  QMenu* Menu() const { return menu_; }
+
+  void TickOnlyFailed();
+  void UntickHidden();
+  // Asks for a file (a save dialog), writes the list into it as CSV, and says
+  // in the status line how that went. Nothing is written without a file chosen.
+  void Export();
+  void CopyHighlightedRow();
+
+  // The file chooser of every export; nullptr restores the standard save dialog.
+  static void SetSaveFileChooser(SaveFileChooser chooser);
+  // Where the save dialog starts: the documents folder, 回答记录-YYYYMMDD-HHMM.csv.
+  static QString SuggestedExportPath();
+
+ private:
+  QtWindowServices& services_;
+  AnswerListView* list_;
+  RunStatus* status_;
+  QWidget* window_;
+  QMenu* menu_;
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/run_control.h"
+#include "text/gbk_text.h"
+
+class AnswerListModel;
+class QLabel;
+class QPushButton;
+class RowStore;
+
+// The strip below the buttons: one status line and, while a fetch or a hide
+// runs, a stop button beside it. It hears the runs through the RunObserver
+// seam: their reports come from the run's thread, are collected, and reach
+// this object queued on the GUI thread. It also keeps the reason of every row
+// that failed to hide, for the row's tooltip and the export.
+//
+// At rest the line shows the ticked rows and all rows, counted from the rows
+// themselves. After a run, and after an action that has something to say (an
+// export, unticking the hidden rows), that message follows the counts until
+// the user's next action. The line is redrawn at most every kRefreshMs while a
+// run goes, so a run of thousands of rows costs the window next to nothing.
+class RunStatus : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRefreshMs = 150;
+
+  // `line` and `stop` are the strip's widgets, `rows` the list's model.
+  RunStatus(QLabel* line, QPushButton* stop, AnswerListModel* rows, QObject* parent);
+  ~RunStatus() override;
+
+  // Stops the fetch or hide that is going (Esc and the stop button).
+  void Stop();
+  // The words of a row that failed to hide (GBK); empty when none is known or
+  // the row no longer reads as failed.
+  Text FailureReason(int row) const;
+  // The message after the counts until the next action.
+  void ShowNotice(const QString& notice);
+  // The user did something: the last run's or action's message goes.
+  void UserActed();
+  // The line's whole text as it stands now (the label may elide its end).
+  QString LineText() const;
+
+ private:
+  friend class RunReportRelay;
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // One report of a run, as the run's thread made it.
+  struct Report {
+    enum class Kind {
+      FetchStarted,
+      FetchPage,
+      FetchRetry,
+      FetchEnded,
+      HideStarted,
+      HideRowStarted,
+      HideRowFinished,
+      HidePause,
+      HideEnded
+    };
+    Kind kind = Kind::FetchStarted;
+    TimePoint at{};
+    int row = 0;    // FetchPage: rows so far; HideRow*: the row; HideStarted: ticked rows
+    int count = 0;  // FetchPage/Retry/Ended: page offset; FetchRetry: attempt
+    int hidden = 0;
+    int failed = 0;
+    bool ok = false;  // HideRowFinished: hidden; HideEnded: stopped
+    FetchEnd end = FetchEnd::EndMarker;
+    std::chrono::milliseconds wait{0};
+    Text reason{};  // HideRowFinished of a failed row (GBK)
+  };
+  enum class Phase { Rest, Fetch, Hide };
+
+  void Take(std::vector<Report>& reports);
+  void Apply(const Report& report);
+  void RunStarted(Phase phase, TimePoint at);
+  void RunEnded(const QString& outcome);
+  void Refresh();
+  void ScheduleRefresh();
+  QString CountsText() const;
+  QString RunText() const;
+
+  QPointer<QLabel> line_;
+  QPointer<QPushButton> stop_;
+  QPointer<AnswerListModel> model_;
+  std::shared_ptr<RowStore> rows_;
+  QTimer ticker_;  // while a run goes
+  QTimer soon_;    // one refresh after changes at rest
+
+  Phase phase_ = Phase::Rest;
+  bool stopAsked_ = false;
+  TimePoint started_;
+  QString notice_;
+  // Fetch.
+  int page_ = 0;
+  int fetchedRows_ = 0;
+  int retryAttempt_ = 0;
+  TimePoint retryAt_;
+  // Hide.
+  int hideTotal_ = 0;
+  int hideReached_ = 0;
+  int hidden_ = 0;
+  int failed_ = 0;
+  TimePoint lastFinished_;
+  TimePoint pauseEnds_;
+  bool pausing_ = false;
+  // Why each row failed, until a fetch replaces the rows or the row succeeds.
+  std::unordered_map<int, Text> reasons_;
+};

@@ -1,0 +1,247 @@
+// The answer list's context menu and shortcuts, through the window against
+// the stand-in site.
+#include "app/list_actions.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QActionGroup>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "export/answer_export.h"
+#include "window_on_site.h"
+
+namespace {
+
+using site::Fault;
+using site::FaultKind;
+
+bool Has(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ListActionsTest : public WindowOnSite {
+ protected:
+  void SetUp() override {
+    WindowOnSite::SetUp();
+    char pattern[] = "/tmp/quillmere-export-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    WindowOnSite::TearDown();
+  }
+
+  // Four fetched answers, all ticked and hidden once; the first two refused by the site.
+  site::Account FailTwoOfFour() {
+    auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+    LogIn(account);
+    Fetch();
+    Tick({0, 1, 2, 3});
+    Fault refuse;
+    refuse.kind = FaultKind::ErrorStatus;
+    refuse.times = 2;
+    site.SetFault("/submit/user", refuse);
+    RunToEnd(Control::按钮隐藏选中回答记录);
+    return account;
+  }
+  std::vector<int> Ticks() {
+    std::vector<int> out;
+    for (int row = 0; row < services.ListRowCount(kList); ++row) out.push_back(services.ListGetRowCheck(kList, row));
+    return out;
+  }
+  std::string Caption() { return Utf8FromGbk(services.GetCaption(Control::分组框1)); }
+  std::vector<std::string> FilesInFolder() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) out.push_back(entry.path());
+    return out;
+  }
+
+  std::string folder;
+};
+
+TEST_F(ListActionsTest, TheListOffersItsMenuOnARightClick) {
+  QMenu* menu = window->findChild<QMenu*>(QStringLiteral("listMenu"));
+  ASSERT_NE(menu, nullptr);
+  QStringList captions;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) captions << action->text() + "|" + action->shortcut().toString();
+  }
+  EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("导出列表…|Ctrl+S"),
+                                   Q("复制|Ctrl+C"), Q("请求间隔|")}));
+  emit List()->customContextMenuRequested(QPoint(20, 20));
+  ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
+  menu->close();
+}
+
+TEST_F(ListActionsTest, PacingIsOneRadioChoiceThatSetsTheNextHidesPace) {
+  const struct {
+    const char* name;
+    const char* caption;
+    HidePacing::Mode mode;
+    int ms;
+  } choices[] = {
+      {"pace10s", "10 秒", HidePacing::Mode::Fixed, 10000}, {"pace1s", "1 秒", HidePacing::Mode::Fixed, 1000},
+      {"pace3s", "3 秒", HidePacing::Mode::Fixed, 3000},    {"paceAutoSlow", "自动放慢", HidePacing::Mode::AutoSlow, 0},
+      {"paceNone", "不间隔", HidePacing::Mode::None, 0},
+  };
+  EXPECT_TRUE(Action("paceNone")->isChecked()) << "no pause unless asked for";
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    QAction* action = Action(choice.name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), Q(choice.caption));
+    action->trigger();
+    EXPECT_EQ(CurrentHidePacing().mode, choice.mode);
+    if (choice.mode == HidePacing::Mode::Fixed) {
+      EXPECT_EQ(CurrentHidePacing().interval.count(), choice.ms);
+    }
+    for (QAction* other : action->actionGroup()->actions()) EXPECT_EQ(other->isChecked(), other == action);
+    EXPECT_TRUE(Has(Line(), choice.caption)) << Line();
+  }
+}
+
+TEST_F(ListActionsTest, TickOnlyFailedRowsThenOneClickRetriesJustThose) {
+  auto account = FailTwoOfFour();
+  ASSERT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏成功", "隐藏成功"}));
+  Action("tickOnlyFailedRows")->trigger();
+  EXPECT_EQ(Ticks(), (std::vector<int>{1, 1, 0, 0}));
+  EXPECT_EQ(SelectionCount.load(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == "回答记录列表(2/4)"; }, 1000)) << Caption();
+  EXPECT_TRUE(Has(Line(), "已勾选 2 / 共 4 条")) << Line();
+
+  site.ClearRequests();
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1])}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功", "隐藏成功"}));
+}
+
+// Stop half way, Ctrl+R, hide again: what the site confirmed is not sent again.
+TEST_F(ListActionsTest, CtrlRAfterAStoppedHideResumesWithTheRowsNotYetDone) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+  LogIn(account);
+  Fetch();
+  Tick({0, 1, 2, 3});
+  Action("pace1s")->trigger();
+  site.ClearRequests();
+
+  QTest::mouseClick(Button(Control::按钮隐藏选中回答记录), Qt::LeftButton);
+  // Stopped in the pause after the second row: no request is cut off.
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "暂停") && Has(Line(), "成功 2"); }, 5000)) << Line();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return ButtonsEnabled() && !StopButton()->isVisible(); }, 1000));
+  ASSERT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "获取成功", "获取成功"}));
+  EXPECT_EQ(SelectionCount.load(), 0);
+
+  QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(Ticks(), (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(SelectionCount.load(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == "回答记录列表(2/4)"; }, 1000)) << Caption();
+  EXPECT_TRUE(Has(Line(), "下次隐藏将发送 2 条")) << Line();
+
+  Action("paceNone")->trigger();
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1]),
+                                                    Body(account.answers[2]), Body(account.answers[3])}))
+      << "each answer sent once over both runs";
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功", "隐藏成功"}));
+  for (const auto& answer : site.Answers("u")) EXPECT_TRUE(answer.hidden) << answer.id;
+}
+
+TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
+  auto account = FailTwoOfFour();
+  {
+    auto held = services.HoldRows();
+    services.ListSetRowCheck(kList, 3, 0);
+    // Texts as a list may hold them: quotes, commas, entities and markup, kept as they are.
+    services.ListSetCellText(kList, 2, 1, Gbk("他说\"你好\", 然后 &amp; <b>走了</b>"));
+  }
+  const std::string target = folder + "/导出.csv";
+  QString suggested;
+  ListActions::SetSaveFileChooser([&](QWidget* parent, const QString& path) {
+    EXPECT_EQ(parent, window.get());
+    suggested = path;
+    return QString::fromStdString(target);
+  });
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(documents) + "/回答记录-\\d{8}-\\d{4}\\.csv$")
+                  .match(suggested)
+                  .hasMatch())
+      << suggested.toStdString();
+  std::ifstream file(target, std::ios::binary);
+  ASSERT_TRUE(file.good());
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto records = ParseCsv(bytes);
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), 5u);
+  EXPECT_EQ((*records)[0],
+            (std::vector<std::string>{"ID", "问题标题", "答案编号", "效验码", "处理状态", "勾选", "失败原因"}));
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    const auto& record = (*records)[static_cast<size_t>(row) + 1];
+    ASSERT_EQ(record.size(), 7u);
+    for (int column = 0; column < 5; ++column) EXPECT_EQ(record[static_cast<size_t>(column)], Cell(row, column));
+    EXPECT_EQ(record[5], row < 3 ? "1" : "0");
+    EXPECT_EQ(record[6], row < 2 ? Utf8FromGbk(Status()->FailureReason(row)) : "");
+  }
+  EXPECT_EQ((*records)[1][6].rfind("网站回复 HTTP 500", 0), 0u) << (*records)[1][6];
+  EXPECT_EQ((*records)[3][1], "他说\"你好\", 然后 &amp; <b>走了</b>");
+  EXPECT_TRUE(Has(Line(), ("已导出 4 行到 " + target).c_str())) << Line();
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{target}) << "no temporary file left";
+}
+
+TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 3));
+  Fetch();
+  // Tests run as root, where permission bits stop no write: these folders
+  // cannot be written into whoever asks.
+  const std::string notAFolder = folder + "/file";
+  std::ofstream(notAFolder) << "x";
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"a folder that does not exist", folder + "/missing/回答记录.csv"},
+      {"a file where the folder should be", notAFolder + "/回答记录.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListActions::SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(c.path); });
+    Action("exportList")->trigger();
+    EXPECT_TRUE(Has(Line(), "导出失败, 未写入任何文件: ")) << Line();
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{notAFolder});
+    Status()->UserActed();
+  }
+
+  // A dialog closed without a file writes nothing and says nothing.
+  ListActions::SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
+  Action("exportList")->trigger();
+  EXPECT_EQ(Line(), "已勾选 0 / 共 3 条");
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{notAFolder});
+}
+
+TEST_F(ListActionsTest, CtrlCCopiesTheHighlightedRowAsTabSeparatedText) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  LogIn(account);
+  Fetch();
+  List()->setFocus();
+  List()->selectRow(1);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "2\t" + Utf8FromGbk(account.answers[1].title) + "\t" +
+                                                                    account.answers[1].id + "\t" +
+                                                                    account.answers[1].checkCode + "\t获取成功");
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The status line and the stop controls of the main window, driven through
+// the window against the stand-in site.
+#include "app/run_status.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+
+#include "text/fixed_texts.h"
+#include "window_on_site.h"
+
+namespace {
+
+using site::Fault;
+using site::FaultKind;
+
+bool Has(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+class RunStatusTest : public WindowOnSite {};
+
+TEST_F(RunStatusTest, TheStripBelowTheButtonsCountsTheRowsThemselves) {
+  // In the free strip, inside the client area, clear of every control the layout places.
+  QLabel* label = StatusLabel();
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(StopButton(), nullptr);
+  EXPECT_EQ(label->geometry(), QRect(11, 470, 581, 20));
+  EXPECT_FALSE(StopButton()->isVisible()) << "only while a run goes";
+  for (Control c :
+       {Control::选择框全选反选, Control::进度条1, Control::标签1, Control::编辑框关键字, Control::按钮一键选中,
+        Control::按钮获取所有回答记录, Control::按钮隐藏选中回答记录, Control::分组框1}) {
+    EXPECT_FALSE(services.Widget(c)->geometry().intersects(label->geometry())) << ControlName(c);
+  }
+  EXPECT_EQ(Line(), "已勾选 0 / 共 0 条");
+
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  Fetch();
+  EXPECT_EQ(Line().rfind("已勾选 0 / 共 60 条  |  已获取全部回答, 用时 ", 0), 0u) << Line();
+
+  // Select-all is an action: the fetch's outcome gives way to the counts alone.
+  QTest::mouseClick(services.Widget(Control::选择框全选反选), Qt::LeftButton);
+  const auto shows = [&](const char* text) {
+    return WaitUntil([&] { return label->text().toStdString() == text; }, 2000);
+  };
+  ASSERT_TRUE(shows("已勾选 60 / 共 60 条")) << Line();
+  // A tick by hand, and ticks set from code that SelectionCount never hears of:
+  // the line counts the rows.
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->CheckBoxRect(0).center());
+  ASSERT_TRUE(shows("已勾选 59 / 共 60 条")) << Line();
+  services.ListSetRowCheck(kList, 1, 0);
+  SelectionCount = 1000;
+  ASSERT_TRUE(shows("已勾选 58 / 共 60 条")) << Line();
+}
+
+TEST_F(RunStatusTest, TheCaptionShowsWhereTheLinkLabelsCoverOnlyEmptySpace) {
+  // The caption under the first label's left part, with and without its numbers.
+  auto* group = qobject_cast<QGroupBox*>(services.Widget(Control::分组框1));
+  auto* link = qobject_cast<QLabel*>(services.Widget(Control::超级链接框1));
+  const int textLeft =
+      link->geometry().right() + 1 - link->fontMetrics().horizontalAdvance(link->property("linkCaption").toString());
+  const QRect uncovered(link->geometry().left(), link->geometry().top(), textLeft - link->geometry().left() - 4,
+                        link->geometry().height());
+  ASSERT_GT(uncovered.width(), 5);
+  group->setTitle(Q("回答记录列表"));
+  const QImage plain = window->grab(uncovered).toImage();
+  group->setTitle(Q("回答记录列表(11/60)"));
+  const QImage numbered = window->grab(uncovered).toImage();
+  EXPECT_NE(plain, numbered) << "the numbers show between the label's left edge and its text";
+  // Behind the label's text the caption is covered.
+  const QRect text(textLeft + 2, link->geometry().top(), 20, link->geometry().height());
+  group->setTitle(Q("回答记录列表(11/60)回答记录列表(11/60)"));
+  const QImage longer = window->grab(text).toImage();
+  group->setTitle(Q("回答记录列表"));
+  EXPECT_EQ(window->grab(text).toImage(), longer);
+}
+
+TEST_F(RunStatusTest, StopButtonEndsAFetchAndKeepsItsRows) {
+  Fault slow;
+  slow.kind = FaultKind::Latency;
+  slow.milliseconds = 150;
+  site.SetFault("/uhome/answer", slow);
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 250));
+  QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return StopButton()->isVisible() && RequestsTo("/uhome/answer").size() >= 5; }));
+  EXPECT_EQ(StopButton()->geometry().top(), 470);
+  EXPECT_LE(StopButton()->geometry().right(), 591);
+  EXPECT_FALSE(StopButton()->geometry().intersects(StatusLabel()->geometry()));
+  EXPECT_TRUE(Has(Line(), "正在获取第 3 页") || Has(Line(), "正在获取第 2 页")) << Line();
+
+  QTest::mouseClick(StopButton(), Qt::LeftButton);
+  const qint64 back = MsUntilButtonsBack();
+  EXPECT_GE(back, 0);
+  EXPECT_LT(back, 1000);
+  const size_t asked = RequestsTo("/uhome/answer").size();
+  Settle(600);
+  EXPECT_EQ(RequestsTo("/uhome/answer").size(), asked) << "no page asked for after the stop";
+  ASSERT_TRUE(WaitUntil([&] { return !StopButton()->isVisible(); }, 1000));
+  const int rows = services.ListRowCount(kList);
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 250);
+  EXPECT_EQ(rows % 25, 0) << "whole pages only";
+  EXPECT_TRUE(Has(Line(), "已停止, 列表可能不完整")) << Line();
+  EXPECT_EQ(Utf8FromGbk(services.GetCaption(Control::按钮获取所有回答记录)), "获取所有回答记录");
+}
+
+TEST_F(RunStatusTest, EscapeStopsAHideAndNoFurtherRowIsSent) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 30);
+  LogIn(account);
+  Fetch();
+  std::vector<int> all(30);
+  for (int i = 0; i < 30; ++i) all[static_cast<size_t>(i)] = i;
+  Tick(all);
+  Fault slow;
+  slow.kind = FaultKind::Latency;
+  slow.milliseconds = 100;
+  site.SetFault("/submit/user", slow);
+  site.ClearRequests();
+
+  QTest::mouseClick(Button(Control::按钮隐藏选中回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return HideBodies().size() >= 4 && Has(Line(), "正在隐藏第"); }));
+  EXPECT_TRUE(Has(Line(), " / 30 条: 成功 ")) << Line();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  const qint64 back = MsUntilButtonsBack();
+  EXPECT_GE(back, 0);
+  EXPECT_LT(back, 1000);
+  const size_t sent = HideBodies().size();
+  Settle(500);
+  EXPECT_EQ(HideBodies().size(), sent);
+  EXPECT_LT(sent, 30u);
+  EXPECT_EQ(SelectionCount.load(), 0);
+
+  // Every row that was sent has its outcome; none reads hidden unless confirmed,
+  // and one cut off says so.
+  int hidden = 0;
+  int failed = 0;
+  for (int row = 0; row < 30; ++row) {
+    const std::string status = Cell(row, 4);
+    if (status == "隐藏成功") ++hidden;
+    if (status == "隐藏失败") {
+      ++failed;
+      EXPECT_EQ(ToolTip(row, 4), "已停止: 网站可能已隐藏, 也可能没有隐藏");
+    }
+  }
+  EXPECT_EQ(static_cast<size_t>(hidden + failed), sent);
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "已停止隐藏"); }, 1000)) << Line();
+  const std::string expected = "已停止隐藏: 成功 " + std::to_string(hidden) + " 条, 失败 " + std::to_string(failed) +
+                               " 条, 未发送 " + std::to_string(30 - hidden - failed) + " 条";
+  EXPECT_TRUE(Has(Line(), expected.c_str())) << Line();
+}
+
+// A request that the site never answers: Esc cuts it at once, whichever run it belongs to.
+TEST_F(RunStatusTest, EscapeCutsARequestStalledOnTheSite) {
+  const struct {
+    const char* path;
+    Control button;
+    const char* running;
+  } cases[] = {
+      {"/uhome/answer", Control::按钮获取所有回答记录, "正在获取第 1 页"},
+      {"/submit/user", Control::按钮隐藏选中回答记录, "正在隐藏第 1 / 3 条"},
+  };
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  LogIn(account);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Fetch();
+    Tick({0, 1, 2});
+    Fault stall;
+    stall.kind = FaultKind::Stall;
+    site.SetFault(c.path, stall);
+    site.ClearRequests();
+
+    QTest::mouseClick(Button(c.button), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return RequestsTo(c.path).size() == 1 && Has(Line(), c.running); })) << Line();
+    Settle(200);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    const qint64 back = MsUntilButtonsBack();
+    EXPECT_GE(back, 0);
+    EXPECT_LT(back, 1000);
+    Settle(500);
+    EXPECT_EQ(RequestsTo(c.path).size(), 1u) << "nothing asked for after the stop";
+    site.ClearFaults();
+  }
+  // The stalled hide's row: failed, because it was stopped; the others untouched.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功", "获取成功"}));
+  RowFailure stopped;
+  stopped.kind = RowFailure::Kind::Stopped;
+  EXPECT_EQ(ToolTip(0, 4), Utf8FromGbk(DescribeFailure(stopped)));
+  EXPECT_EQ(ToolTip(0, 1), "") << "the reason is on the status cell";
+  EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 1 条, 未发送 2 条")) << Line();
+
+  // And the window goes on: the next fetch lists the answers again.
+  Fetch();
+  EXPECT_EQ(services.ListRowCount(kList), 2) << "the stalled hide reached the site before the stop";
+  EXPECT_TRUE(Has(Line(), "已获取全部回答")) << Line();
+  EXPECT_EQ(ToolTip(0, 4), "") << "a fetch drops the old reasons";
+}
+
+TEST_F(RunStatusTest, APageDroppedOnceIsAskedAgainAndEveryAnswerIsListed) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  Fault drop;
+  drop.kind = FaultKind::Drop;
+  drop.pageOffset = 25;
+  drop.times = 1;
+  site.SetFault("/uhome/answer", drop);
+
+  QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
+  // The wait before the second try shows in the line.
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "第 2 页没有回应"); }, 3000)) << Line();
+  EXPECT_TRUE(Has(Line(), "(第 2 次)")) << Line();
+  ASSERT_TRUE(WaitUntil([&] { return !RunActive() && !StopButton()->isVisible(); }, 10000));
+  Settle(100);
+  EXPECT_EQ(services.ListRowCount(kList), 60);
+  EXPECT_EQ(Cell(59, 0), "60");
+  EXPECT_TRUE(Has(Line(), "已获取全部回答")) << Line();
+  std::vector<std::string> pages;
+  for (const auto& r : RequestsTo("/uhome/answer")) pages.push_back(r.requestLine.substr(r.requestLine.find("pn=")));
+  EXPECT_EQ(pages, (std::vector<std::string>{"pn=0 HTTP/1.0", "pn=0 HTTP/1.0", "pn=25 HTTP/1.0", "pn=25 HTTP/1.0",
+                                             "pn=25 HTTP/1.0", "pn=50 HTTP/1.0", "pn=50 HTTP/1.0", "pn=75 HTTP/1.0"}));
+}
+
+TEST_F(RunStatusTest, AFailedRowSaysWhyUntilItIsHidden) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+  LogIn(account);
+  Fetch();
+  Tick({0, 1, 2, 3});
+  Fault refuse;
+  refuse.kind = FaultKind::ErrorStatus;
+  refuse.status = 503;
+  refuse.times = 2;
+  site.SetFault("/submit/user", refuse);
+  RunToEnd(Control::按钮隐藏选中回答记录);
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏成功", "隐藏成功"}));
+  for (int row : {0, 1}) {
+    const std::string tip = ToolTip(row, 4);
+    EXPECT_EQ(tip.rfind("网站回复 HTTP 503: ", 0), 0u) << tip;
+    EXPECT_EQ(Utf8FromGbk(Status()->FailureReason(row)), tip);
+  }
+  EXPECT_EQ(ToolTip(2, 4), "");
+  EXPECT_TRUE(Has(Line(), "隐藏完成: 成功 2 条, 失败 2 条")) << Line();
+
+  // The failures again, alone: once hidden, a row has no reason any more.
+  {
+    auto held = services.HoldRows();
+    services.ListSetRowCheck(kList, 2, 0);
+    services.ListSetRowCheck(kList, 3, 0);
+  }
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功", "隐藏成功"}));
+  EXPECT_EQ(ToolTip(0, 4), "");
+  EXPECT_EQ(Status()->FailureReason(0), "");
+}
+
+TEST_F(RunStatusTest, APauseCountsDownAndStopEndsItAtOnce) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  LogIn(account);
+  Fetch();
+  Tick({0, 1, 2});
+  Action("pace10s")->trigger();
+  site.ClearRequests();
+
+  QTest::mouseClick(Button(Control::按钮隐藏选中回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "暂停, 10 秒后发送下一条"); }, 3000)) << Line();
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "暂停, 9 秒后发送下一条"); }, 2000)) << Line();
+  EXPECT_TRUE(Has(Line(), "已处理 1 / 3 条: 成功 1, 失败 0")) << Line();
+  QTest::mouseClick(StopButton(), Qt::LeftButton);
+  const qint64 back = MsUntilButtonsBack();
+  EXPECT_GE(back, 0);
+  EXPECT_LT(back, 1000);
+  EXPECT_EQ(HideBodies(), std::vector<std::string>{Body(account.answers[0])});
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功"}));
+}
+
+}  // namespace
