@@ -1,17 +1,16 @@
 // The program against the stand-in site, started in this process with the
 // demo account ("demo" / "demo").
 //
-// quillmere-demo [--redirect-hide STATUS]: with the option, the site answers
-// every hide with STATUS (301, 302, 303, 307 or 308) to its login page, as
-// the real site does once a login has expired.
-//
 // QUILLMERE_DEMO_FAULT makes the site misbehave, to see how the window copes:
 // faults separated by ";", each "KIND PATH [pn=OFFSET] [times=N] [ms=N]
 // [status=N] [bytes=N]", e.g.
 //   QUILLMERE_DEMO_FAULT="stall /submit/user"            every hide request hangs
 //   QUILLMERE_DEMO_FAULT="drop /uhome/answer pn=25 times=1"  the second page's first request is dropped
+//   QUILLMERE_DEMO_FAULT="redirect /submit/user status=302"  every hide is sent on to the login page,
+//                                                            as the real site does once a login expired
 // KIND: latency (needs ms), stall, reset, wrongcounts, error (status, default
-// 500), hugeheaders, drop. PATH: /uhome/answer (answer pages), /submit/user (hide).
+// 500), redirect (status, default 302), hugeheaders, drop. PATH: /uhome/answer
+// (answer pages), /submit/user (hide).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -21,7 +20,6 @@
 #include "app/startup.h"
 #include "platform/site_config.h"
 #include "site/stand_in_site.h"
-#include "text/fixed_texts.h"
 
 namespace {
 
@@ -40,7 +38,7 @@ bool ParseFault(const std::string& entry, std::string& path, site::Fault& fault,
       {"latency", site::FaultKind::Latency},    {"stall", site::FaultKind::Stall},
       {"reset", site::FaultKind::ResetMidBody}, {"wrongcounts", site::FaultKind::WrongCounts},
       {"error", site::FaultKind::ErrorStatus},  {"hugeheaders", site::FaultKind::HugeHeaders},
-      {"drop", site::FaultKind::Drop},
+      {"drop", site::FaultKind::Drop},          {"redirect", site::FaultKind::Redirect},
   };
   std::istringstream words(entry);
   std::string kind;
@@ -51,6 +49,7 @@ bool ParseFault(const std::string& entry, std::string& path, site::Fault& fault,
     return false;
   }
   fault.kind = found->second;
+  if (fault.kind == site::FaultKind::Redirect) fault.status = 302;
   if (!(words >> path) || path[0] != '/') {
     error = "\"" + kind + "\" needs a path such as /uhome/answer or /submit/user";
     return false;
@@ -93,31 +92,13 @@ bool SetDemoFaults(site::StandInSite& standIn) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int redirectStatus = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--redirect-hide" && i + 1 < argc) {
-      redirectStatus = std::atoi(argv[++i]);
-      if (redirectStatus < 300 || redirectStatus > 399) redirectStatus = -1;
-    } else {
-      redirectStatus = -1;
-    }
-    if (redirectStatus < 0) {
-      std::fprintf(stderr, "usage: %s [--redirect-hide 301|302|303|307|308]\n", argv[0]);
-      return 2;
-    }
-  }
+int main() {
   static site::StandInSite standIn;  // serves until the process ends
   if (!standIn.Start(0)) {
     std::fprintf(stderr, "quillmere-demo: the stand-in site could not start\n");
     return 1;
   }
   standIn.AddAccount(site::StandInSite::DemoAccount());
-  if (redirectStatus > 0) {
-    standIn.SetFault(fixed::HidePath(), {.kind = site::FaultKind::Redirect, .status = redirectStatus});
-    std::printf("every hide is answered by %d to /passport\n", redirectStatus);
-  }
   if (!SetDemoFaults(standIn)) return 2;
   SetSite(LocalSiteConfig(standIn.Port()));
   std::printf("stand-in site on http://127.0.0.1:%d/ - log in as demo / demo\n", standIn.Port());
