@@ -468,7 +468,7 @@ class CurlImplementation : public Inet {
   // at the next progress tick. A deadline ends the wait by itself.
   static CURLcode Perform(Request& request, CURL* easy) {
     const auto& cancel = request.connection.session.cancel;
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = ThreadMultiHandle();
     if (!multi) return CURLE_OUT_OF_MEMORY;
     curl_multi_add_handle(multi, easy);
     if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
@@ -485,7 +485,6 @@ class CurlImplementation : public Inet {
     }
     if (cancel) cancel->SetWake({});
     curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
     return result;
   }
 

@@ -79,7 +79,7 @@ void PerformStoppable(CURL* easy) {
   auto cancel = std::make_shared<inet::Cancellation>();
   StopGuard stoppable(cancel);
   if (cancel->IsCancelled()) return;
-  CURLM* multi = curl_multi_init();
+  CURLM* multi = ThreadMultiHandle();
   if (!multi) return;
   curl_multi_add_handle(multi, easy);
   cancel->SetWake([multi] { curl_multi_wakeup(multi); });
@@ -90,7 +90,6 @@ void PerformStoppable(CURL* easy) {
   }
   cancel->SetWake({});
   curl_multi_remove_handle(multi, easy);
-  curl_multi_cleanup(multi);
 }
 
 std::mutex openerMutex;
@@ -139,6 +138,17 @@ void SpawnXdgOpen(const Text& url) {
 }
 
 }  // namespace
+
+CURLM* ThreadMultiHandle() {
+  struct Holder {
+    CURLM* multi = curl_multi_init();
+    ~Holder() {
+      if (multi) curl_multi_cleanup(multi);
+    }
+  };
+  thread_local Holder holder;
+  return holder.multi;
+}
 
 void EnsureCurlReady() {
   std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
