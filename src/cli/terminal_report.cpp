@@ -60,7 +60,7 @@ void TerminalReport::DrawProgressLocked() {
   }
   if (StopRequested() && !line.empty()) line += "  stopping...";
   if (line == progressLine_) return;
-  err_ << "\r\x1b[K" << line << std::flush;
+  err_ << ("\r\x1b[K" + line) << std::flush;
   progressLine_ = line;
 }
 
@@ -99,7 +99,8 @@ void TerminalReport::Tick() {
 void TerminalReport::Note(const std::string& line) {
   std::lock_guard lock(mutex_);
   ClearProgressLocked();
-  err_ << line << '\n' << std::flush;
+  // One write: standard error is unbuffered, and another program may share the terminal.
+  err_ << (line + '\n') << std::flush;
   DrawProgressLocked();
 }
 
@@ -163,7 +164,7 @@ void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& fai
     reasons_[row] = reason;
   }
   ClearProgressLocked();
-  out_ << line << '\n' << std::flush;
+  out_ << (line + '\n') << std::flush;
   DrawProgressLocked();
 }
 
@@ -173,8 +174,8 @@ void TerminalReport::HidePause(std::chrono::milliseconds pause) {
   // Long pauses (the slowing mode backs off for minutes) are worth a line of their own.
   if (pause >= std::chrono::seconds(30)) {
     ClearProgressLocked();
-    err_ << "the site keeps refusing: waiting " << Clock(std::chrono::duration_cast<std::chrono::seconds>(pause))
-         << " before the next request\n"
+    err_ << "the site keeps refusing: waiting " + Clock(std::chrono::duration_cast<std::chrono::seconds>(pause)) +
+                " before the next request\n"
          << std::flush;
   }
   DrawProgressLocked();
