@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
       const int code = Run(runs[r].args, cookie);
       seconds[r].push_back(std::chrono::duration<double>(Clock::now() - start).count());
       if (code != 0 || server.Requests().size() != kRequests) {
-        std::printf("%s ended with %d after %zu requests (%d expected)\n", runs[r].name, code,
-                    server.Requests().size(), kRequests);
+        std::printf("%s ended with %d after %zu requests (%d expected)\n", runs[r].name, code, server.Requests().size(),
+                    kRequests);
         return 1;
       }
     }

@@ -1,7 +1,6 @@
 #include "cli/cli_program.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -309,14 +308,16 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   CLI::App* hide = app.add_subcommand(
       "hide", "Fetch every answer, tick some as the window would, and hide the ticked ones on the site");
   CLI::Option_group* which = hide->add_option_group("which answers", "Exactly one of these");
-  which->add_option("--keywords", options.keywords,
-                    "Tick the answers whose title holds one of the keywords, separated by ASCII commas, "
-                    "exactly as the window's 一键选中 (case matters; a full-width comma is part of a keyword)")
+  which
+      ->add_option("--keywords", options.keywords,
+                   "Tick the answers whose title holds one of the keywords, separated by ASCII commas, "
+                   "exactly as the window's 一键选中 (case matters; a full-width comma is part of a keyword)")
       ->type_name("TEXT");
   which->add_flag("--all", options.all, "Tick every answer");
-  which->add_option("--ids", options.idsFile,
-                    "Tick the answers whose ids FILE lists: one id a line (or separated by blanks or commas), "
-                    "or a CSV with an 答案编号 column such as an edited `list --format csv`; - reads standard input")
+  which
+      ->add_option("--ids", options.idsFile,
+                   "Tick the answers whose ids FILE lists: one id a line (or separated by blanks or commas), "
+                   "or a CSV with an 答案编号 column such as an edited `list --format csv`; - reads standard input")
       ->type_name("FILE");
   which->require_option(1);
   hide->add_flag("--dry-run", options.dryRun, "Show what would be hidden and send no hide request");
@@ -350,9 +351,8 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   } else {
     SetSite(SiteConfig{});
   }
-  for (const std::string& warning : hide->parsed() && !options.keywords.empty()
-                                        ? KeywordWarnings(options.keywords)
-                                        : std::vector<std::string>{}) {
+  for (const std::string& warning :
+       hide->parsed() && !options.keywords.empty() ? KeywordWarnings(options.keywords) : std::vector<std::string>{}) {
     context.err << program << "note: " << warning << '\n';
   }
 

@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
   WatchInterrupts();
   std::ios::sync_with_stdio(false);
   const char* cookie = std::getenv("QUILLMERE_COOKIE");
-  CliContext context{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1, isatty(STDERR_FILENO) == 1,
+  CliContext context{std::cin,
+                     std::cout,
+                     std::cerr,
+                     isatty(STDIN_FILENO) == 1,
+                     isatty(STDERR_FILENO) == 1,
                      cookie ? std::optional<std::string>(cookie) : std::nullopt};
   const int code = RunCli(argc, argv, context);
   std::cout.flush();

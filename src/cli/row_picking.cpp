@@ -132,7 +132,8 @@ std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
     return !p.empty() && p.find_first_not_of(' ') == std::string_view::npos;
   });
   if (empty) {
-    warnings.emplace_back("an empty keyword (a leading or doubled comma) is found in every title: every answer is ticked");
+    warnings.emplace_back(
+        "an empty keyword (a leading or doubled comma) is found in every title: every answer is ticked");
   } else if (blank) {
     warnings.emplace_back("a keyword of blanks only is found in every title that holds a blank");
   }

@@ -37,13 +37,13 @@ TEST(DisplayWidthTest, CountsTerminalCells) {
   } cases[] = {
       {"", 0},
       {"abc", 3},
-      {"手机", 4},             // wide
-      {"Ａ１，", 6},           // full-width Latin, digit and comma
-      {"ｱｲ", 2},               // half-width katakana stay narrow
-      {"e\xCC\x81", 1},        // e + combining acute accent
-      {"a\tb", 2},             // control characters take no cell
-      {"\xF0\x9F\x98\x80", 2}, // an emoji outside the BMP
-      {"\xFF", 1},             // a malformed byte shows as one replacement character
+      {"手机", 4},              // wide
+      {"Ａ１，", 6},            // full-width Latin, digit and comma
+      {"ｱｲ", 2},                // half-width katakana stay narrow
+      {"e\xCC\x81", 1},         // e + combining acute accent
+      {"a\tb", 2},              // control characters take no cell
+      {"\xF0\x9F\x98\x80", 2},  // an emoji outside the BMP
+      {"\xFF", 1},              // a malformed byte shows as one replacement character
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
 }
@@ -69,10 +69,11 @@ TEST(AnswerListingTest, TableColumnsLineUpWhateverTheTitlesAreMadeOf) {
 }
 
 TEST(AnswerListingTest, JsonIsValidAndCarriesTitlesExactly) {
-  const std::vector<std::string> titles = {
-      "手机充不进电怎么办", "He said \"hi\" \\ back", "A&amp;B <b>x</b> / y", "tab\there\x01", "全角，逗号"};
+  const std::vector<std::string> titles = {"手机充不进电怎么办", "He said \"hi\" \\ back", "A&amp;B <b>x</b> / y",
+                                           "tab\there\x01", "全角，逗号"};
   std::vector<MemoryWindowServices::Row> rows;
-  for (size_t i = 0; i < titles.size(); ++i) rows.push_back(MakeRow(std::to_string(i + 1), titles[i], "10" + std::to_string(i)));
+  for (size_t i = 0; i < titles.size(); ++i)
+    rows.push_back(MakeRow(std::to_string(i + 1), titles[i], "10" + std::to_string(i)));
   // A GBK lead byte with no second byte stands for no character.
   rows.push_back(MakeRow("6", "", "106"));
   rows.back().cells[1] = "broken\x81";

@@ -1,13 +1,12 @@
 // The quillmere-cli program as a child process, where the process itself is
 // the point: signals, exit codes, terminals and time between requests.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>

@@ -71,8 +71,8 @@ class CliProgramTest : public SiteFixture {
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
 };
 
-const std::vector<std::string> kAwkwardTitles = {
-    "手机充不进电怎么办", "He said \"hi\" \\ back", "A&amp;B <b>x</b>, and more", "Ｅｘｃｅｌ 全角，逗号", "Python"};
+const std::vector<std::string> kAwkwardTitles = {"手机充不进电怎么办", "He said \"hi\" \\ back",
+                                                 "A&amp;B <b>x</b>, and more", "Ｅｘｃｅｌ 全角，逗号", "Python"};
 
 TEST_F(CliProgramTest, ListInEveryFormatIsTheSitesAnswers) {
   const std::string cookie = AddAccount("u", kAwkwardTitles);
@@ -142,14 +142,14 @@ TEST_F(CliProgramTest, KeywordsHideExactlyWhatTheWindowWouldTick) {
     std::set<size_t> hidden;
   } cases[] = {
       {"手机", {0, 3, 4}},
-      {"Python", {1}},                        // case matters
+      {"Python", {1}},  // case matters
       {"python,微信", {2, 6}},
-      {"Python,微信,", {1, 6}},               // a trailing comma adds no keyword
-      {"电脑，手机", {4}},                    // a full-width comma is part of the keyword
+      {"Python,微信,", {1, 6}},  // a trailing comma adds no keyword
+      {"电脑，手机", {4}},       // a full-width comma is part of the keyword
       {"电脑,手机", {0, 3, 4}},
-      {",微信", {0, 1, 2, 3, 4, 5, 6}},       // a leading comma makes an empty keyword: every title
+      {",微信", {0, 1, 2, 3, 4, 5, 6}},  // a leading comma makes an empty keyword: every title
       {"微信,,PYTHON", {0, 1, 2, 3, 4, 5, 6}},
-      {" Python", {}},                        // blanks are kept
+      {" Python", {}},  // blanks are kept
       {"", {}},
   };
   int n = 0;
@@ -222,11 +222,9 @@ TEST_F(CliProgramTest, AsksOnATerminalAndRefusesWithoutOne) {
     int code;
     bool hides;
   } cases[] = {
-      {"y\n", true, 0, true},
-      {"n\n", true, 0, false},
-      {"\n", true, 0, false},   // the default is no
-      {"", true, 0, false},     // end of input is no
-      {"y\n", false, 2, false}, // not a terminal: no one to ask
+      {"y\n", true, 0, true},   {"n\n", true, 0, false}, {"\n", true, 0, false},  // the default is no
+      {"", true, 0, false},                                                       // end of input is no
+      {"y\n", false, 2, false},                                                   // not a terminal: no one to ask
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -271,8 +269,8 @@ TEST_F(CliProgramTest, FailedRowsNameTheirReasonAndExitWithOne) {
 TEST_F(CliProgramTest, SessionsThatCannotWork) {
   AddAccount("u", kAwkwardTitles);
   // No cookie at all, or nothing usable in it: a usage error before any request.
-  for (const std::optional<std::string>& cookie : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                   std::optional<std::string>("no pairs here")}) {
+  for (const std::optional<std::string>& cookie :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("no pairs here")}) {
     const CliRun run = Cli({"list"}, cookie);
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find(cookie && !cookie->empty() ? "no name=value" : "no session: set QUILLMERE_COOKIE"),

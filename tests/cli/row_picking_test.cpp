@@ -23,7 +23,9 @@ TEST(ParseIdListTest, PlainListsAndEditedExports) {
   } cases[] = {
       {"1001\n1002\n", {"1001", "1002"}},
       {"1001, 1002 1003\r\n\r\n# a comment 999\n  1004\t1001\n", {"1001", "1002", "1003", "1004"}},
-      {"\xEF\xBB\xBF" "1001", {"1001"}},
+      {"\xEF\xBB\xBF"
+       "1001",
+       {"1001"}},
       {exported, {"1001", "1004", "1005"}},
       // A CSV saved without the byte-order mark, columns moved, LF line ends, a blank line.
       {"答案编号,问题标题\n 2001 ,x\n\n2002,\"a,b\"\n", {"2001", "2002"}},
