@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,8 +80,10 @@ int FetchOnly(const std::string& port, const std::string& session) {
   return window.Rows().size() == kAnswers ? 0 : 1;
 }
 
-// Runs a program with its output to /dev/null; its exit code.
-int Run(std::vector<std::string> args, const std::string& cookie) {
+// Runs a program with its output to /dev/null; its exit code. `cpuSeconds`
+// gets the processor time it used (user and system): on a machine others
+// share, a steadier figure than the time on the clock.
+int Run(std::vector<std::string> args, const std::string& cookie, double& cpuSeconds) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -97,7 +100,10 @@ int Run(std::vector<std::string> args, const std::string& cookie) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -132,12 +138,15 @@ int main(int argc, char** argv) {
       {"quillmere-cli list > /dev/null", {QUILLMERE_CLI_PATH, "--site-host", "127.0.0.1:" + port, "list"}},
   };
   std::vector<std::vector<double>> seconds(std::size(runs));
+  std::vector<std::vector<double>> cpu(std::size(runs));
   for (int round = 0; round < kRounds; ++round) {
     for (size_t r = 0; r < std::size(runs); ++r) {
       server.ClearRequests();
       const auto start = Clock::now();
-      const int code = Run(runs[r].args, cookie);
+      double cpuSeconds = 0;
+      const int code = Run(runs[r].args, cookie, cpuSeconds);
       seconds[r].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      cpu[r].push_back(cpuSeconds);
       if (code != 0 || server.Requests().size() != kRequests) {
         std::printf("%s ended with %d after %zu requests (%d expected)\n", runs[r].name, code, server.Requests().size(),
                     kRequests);
@@ -147,7 +156,9 @@ int main(int argc, char** argv) {
   }
   std::printf("list of %d answers (%d requests), each a child process, median of %d rounds\n", kAnswers, kRequests,
               kRounds);
-  for (size_t r = 0; r < std::size(runs); ++r) std::printf("  %-45s %8.3f s\n", runs[r].name, Median(seconds[r]));
+  for (size_t r = 0; r < std::size(runs); ++r) {
+    std::printf("  %-45s %8.3f s  (processor %.3f s)\n", runs[r].name, Median(seconds[r]), Median(cpu[r]));
+  }
   std::printf("  ratio quillmere-cli list / bare loop           %8.2fx  (target <= 1.3x)\n",
               Median(seconds[2]) / Median(seconds[0]));
   std::printf("  ratio FetchAllAnswers alone / bare loop        %8.2fx\n", Median(seconds[1]) / Median(seconds[0]));
