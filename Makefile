@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
+FUZZ_TARGETS = fuzz_extract fuzz_replace fuzz_cookies fuzz_url_parts fuzz_decoding fuzz_exchange fuzz_site_request
 
-.PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz format clean
+.PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz package format clean
 
 deps:
 	./scripts/install-deps
@@ -34,14 +35,18 @@ test-tsan: deps
 demo: build
 	./scripts/run-demo $(BUILD)
 
+# The .deb (quillmere_<version>_<arch>.deb) and the source tarball, both in $(BUILD).
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake && cpack --config CPackSourceConfig.cmake
+
 bench: build
 	./scripts/run-bench $(BUILD)
 
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	  -DQUILLMERE_FUZZ=ON -DQUILLMERE_GUI=OFF -DQUILLMERE_BENCH=OFF
-	cmake --build build-fuzz -j$(JOBS) --target fuzz_extract fuzz_replace
-	./scripts/run-fuzz build-fuzz
+	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
+	./scripts/run-fuzz build-fuzz 60 $(FUZZ_TARGETS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -84,8 +84,16 @@ const char* ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 301:
+      return "Moved Permanently";
     case 302:
       return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 400:
       return "Bad Request";
     case 403:
@@ -158,71 +166,29 @@ ParsedRequest ReadRequest(int socket, int wakeFd) {
   ParsedRequest parsed;
   std::string data;
   char buffer[16384];
-  size_t headEnd = std::string::npos;
-  size_t separator = 4;
-  while (headEnd == std::string::npos) {
+  RequestHead head;
+  while (!head.complete) {
     if (data.size() > kMaxHeadBytes) return parsed;
     ssize_t n = ReceiveSome(socket, buffer, sizeof buffer, wakeFd);
     if (n <= 0) return parsed;
     data.append(buffer, static_cast<size_t>(n));
-    headEnd = data.find("\r\n\r\n");
-    separator = 4;
-    if (headEnd == std::string::npos) {
-      headEnd = data.find("\n\n");  // bare line feeds, as some hand-made clients send
-      separator = 2;
-    }
+    head = ParseRequestHead(data);
   }
-  RecordedRequest& record = parsed.record;
-  record.rawHead = data.substr(0, headEnd + separator);
-  std::string head = data.substr(0, headEnd);
-  std::string body = data.substr(headEnd + separator);
-
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos <= head.size()) {
-    size_t nl = head.find('\n', pos);
-    std::string line = head.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
-  }
-  record.requestLine = lines.empty() ? std::string() : lines[0];
-  size_t contentLength = 0;
-  bool expectContinue = false;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !record.headers.empty()) {
-      record.headers.back().second += " " + TrimmedBlanks(line);  // obsolete line folding
-      continue;
-    }
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    std::string value = TrimmedBlanks(std::string_view(line).substr(colon + 1));
-    if (EqualsIgnoreCase(name, "Content-Length")) {
-      auto result = std::from_chars(value.data(), value.data() + value.size(), contentLength);
-      if (result.ec != std::errc() || result.ptr != value.data() + value.size()) parsed.refusal = 400;
-      if (contentLength > kMaxBodyBytes) parsed.refusal = 413;
-    } else if (EqualsIgnoreCase(name, "Transfer-Encoding")) {
-      parsed.refusal = 411;  // the site takes sized bodies only
-    } else if (EqualsIgnoreCase(name, "Expect") && EqualsIgnoreCase(value, "100-continue")) {
-      expectContinue = true;
-    }
-    record.headers.emplace_back(std::move(name), std::move(value));
-  }
+  parsed.record = std::move(head.record);
+  parsed.refusal = head.refusal;
   if (parsed.refusal) return parsed;
-  if (expectContinue && body.size() < contentLength) {
+  std::string body = data.substr(parsed.record.rawHead.size());
+  if (head.expectContinue && body.size() < head.contentLength) {
     SendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n", wakeFd);
   }
-  while (body.size() < contentLength) {
+  while (body.size() < head.contentLength) {
     ssize_t n = ReceiveSome(socket, buffer, sizeof buffer, wakeFd);
     if (n <= 0) break;
     body.append(buffer, static_cast<size_t>(n));
   }
-  if (body.size() > contentLength) body.resize(contentLength);
-  record.body = std::move(body);
-  if (record.body.size() != contentLength) parsed.refusal = 400;
+  if (body.size() > head.contentLength) body.resize(head.contentLength);
+  parsed.record.body = std::move(body);
+  if (parsed.record.body.size() != head.contentLength) parsed.refusal = 400;
   return parsed;
 }
 
@@ -251,6 +217,58 @@ auto FindBySession(Accounts& accounts, const std::string& session) -> decltype(&
 }
 
 }  // namespace
+
+RequestHead ParseRequestHead(std::string_view data) {
+  RequestHead parsed;
+  size_t headEnd = data.find("\r\n\r\n");
+  size_t separator = 4;
+  if (headEnd == std::string_view::npos) {
+    headEnd = data.find("\n\n");  // bare line feeds, as some hand-made clients send
+    separator = 2;
+  }
+  if (headEnd == std::string_view::npos) return parsed;
+  parsed.complete = true;
+  RecordedRequest& record = parsed.record;
+  record.rawHead = std::string(data.substr(0, headEnd + separator));
+  std::string_view head = data.substr(0, headEnd);
+
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos <= head.size()) {
+    size_t nl = head.find('\n', pos);
+    std::string line(head.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  record.requestLine = lines.empty() ? std::string() : lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !record.headers.empty()) {
+      // Obsolete line folding: one blank joins the parts, none where a part is empty.
+      std::string& value = record.headers.back().second;
+      const std::string more = TrimmedBlanks(line);
+      if (!more.empty()) value += (value.empty() ? "" : " ") + more;
+      continue;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    std::string value = TrimmedBlanks(std::string_view(line).substr(colon + 1));
+    if (EqualsIgnoreCase(name, "Content-Length")) {
+      auto result = std::from_chars(value.data(), value.data() + value.size(), parsed.contentLength);
+      if (result.ec != std::errc() || result.ptr != value.data() + value.size()) parsed.refusal = 400;
+      if (parsed.contentLength > kMaxBodyBytes) parsed.refusal = 413;
+    } else if (EqualsIgnoreCase(name, "Transfer-Encoding")) {
+      parsed.refusal = 411;  // the site takes sized bodies only
+    } else if (EqualsIgnoreCase(name, "Expect") && EqualsIgnoreCase(value, "100-continue")) {
+      parsed.expectContinue = true;
+    }
+    record.headers.emplace_back(std::move(name), std::move(value));
+  }
+  return parsed;
+}
 
 struct StandInSite::Connection {
   std::thread thread;
@@ -427,6 +445,10 @@ void StandInSite::Serve(int socket) {
     // Refused before any handler runs: the request changes nothing.
     reply.status = fault.status;
     reply.body = ErrorPage(fault.status);
+  } else if (fault.kind == FaultKind::Redirect) {
+    reply.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
+    reply.headers.emplace_back("Location", fault.location);
+    reply.body = RedirectPage(fault.location);
   } else if (parsed.refusal) {
     reply.status = parsed.refusal;
     reply.body = ErrorPage(parsed.refusal);

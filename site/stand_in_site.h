@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,9 +44,21 @@ struct RecordedRequest {
   std::string rawHead;  // the request line and headers byte for byte, up to and including the blank line
 };
 
+// What the site reads from the bytes of a request received so far.
+struct RequestHead {
+  bool complete = false;   // the blank line after the headers has arrived
+  RecordedRequest record;  // request line, headers and raw head; no body yet
+  size_t contentLength = 0;
+  bool expectContinue = false;
+  int refusal = 0;  // a status to refuse the request with (bad or oversized length, chunked body)
+};
+// Finds the head (up to CR LF CR LF, or LF LF from hand-made clients) and
+// parses it; a line that starts with a blank continues the header before it.
+RequestHead ParseRequestHead(std::string_view data);
+
 // A fault changes the reply only: the request is recorded and handled as
-// usual (a hide still hides), except under ErrorStatus, which refuses it
-// before any handling.
+// usual (a hide still hides), except under ErrorStatus and Redirect, which
+// refuse it before any handling.
 enum class FaultKind {
   None,
   Latency,       // the normal reply, `milliseconds` late
@@ -55,6 +68,7 @@ enum class FaultKind {
   ErrorStatus,   // `status` with a small HTML body
   HugeHeaders,   // the normal reply behind more than 2 KB of headers and several Set-Cookie lines
   Drop,          // not a byte of reply: the connection is reset at once (a dropped connection)
+  Redirect,      // `status` (a 3xx; 302 otherwise) to `location`, as the site answers once a login expired
 };
 
 struct Fault {
@@ -67,6 +81,8 @@ struct Fault {
   // Stall: body bytes sent (after the headers) before stalling; -1: nothing at all.
   // ResetMidBody: body bytes sent before the reset; -1: half the body.
   int bodyBytes = -1;
+  // Redirect: the Location, taken as it stands (relative or absolute).
+  std::string location = "/passport";
 };
 
 class StandInSite {

@@ -115,7 +115,9 @@ MainWindow::MainWindow(QtWindowServices& services)
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  OnMainWindowClosing();
+  // Close requests that queued up while the window thread was busy arrive
+  // after the first one has closed the window: the home page went out then.
+  if (isVisible()) OnMainWindowClosing();
   event->accept();
   // The program ends with its main window.
   QCoreApplication::exit(0);

@@ -3,9 +3,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFont>
+#include <QIcon>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/login_window.h"
 #include "app/main_window.h"
@@ -18,9 +23,27 @@ void SetIfUnset(const char* name, const char* value) {
   if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
 }
 
+// The icon theme's copy first; else the PNGs installed under the program's own
+// prefix, so that a package unpacked anywhere still shows its icon. Run from
+// the build folder there are none, and the windows keep the generic icon.
+QIcon ProgramIcon() {
+  const QString name = QStringLiteral("io.github.quillmere.Quillmere");
+  QIcon besideProgram;
+  const QDir hicolor(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor"));
+  // Smallest first: Qt stops filling the window's icon property at the first
+  // size that would overflow one X request.
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString file = hicolor.filePath(QStringLiteral("%1x%1/apps/").arg(size) + name + QStringLiteral(".png"));
+    if (QFile::exists(file)) besideProgram.addFile(file, QSize(size, size));
+  }
+  return QIcon::fromTheme(name, besideProgram);
+}
+
 }  // namespace
 
 void PrepareProcess() {
+  // Before anything below changes it: the user's browser gets this one.
+  KeepUserEnvironment();
   if (geteuid() == 0) {
     // Chromium's sandbox refuses to start as root.
     SetIfUnset("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -30,8 +53,13 @@ void PrepareProcess() {
                                                  "--disable-component-update --disable-domain-reliability --no-pings"
                                                : "--disable-background-networking --disable-component-update "
                                                  "--disable-domain-reliability --no-pings");
-  // The browser engine prints its whole configuration at start; users need none of it.
-  SetIfUnset("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+  // The browser engine prints its whole configuration at start, at info level
+  // of its context category; users need none of it (its warnings still show).
+  // Set as the program's own rule, not through QT_LOGGING_RULES: Qt may read
+  // that variable before main runs, and a rule the user sets there still wins.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  // Qt would keep compiled shaders under ~/.cache; the program keeps nothing on disk.
+  SetIfUnset("QT_DISABLE_SHADER_DISK_CACHE", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   EnsureCurlReady();
 }
@@ -64,5 +92,11 @@ void StartQuillmere(const char* programName) {
   int argc = 1;
   char* argv[] = {const_cast<char*>(programName), nullptr};
   new QApplication(argc, argv);  // lives until the process ends
+  // The menu entries (packaging/*.desktop) name these; their StartupWMClass is
+  // the program name, which Qt puts in WM_CLASS.
+  QGuiApplication::setDesktopFileName(std::strcmp(programName, "quillmere-demo") == 0
+                                          ? QStringLiteral("io.github.quillmere.Quillmere.Demo")
+                                          : QStringLiteral("io.github.quillmere.Quillmere"));
+  QApplication::setWindowIcon(ProgramIcon());
   RunProgram();
 }

@@ -72,13 +72,15 @@ Text CollectCookies(const Text& rawHeaders, const Text& host) {
     // A cookie without attributes has no ";": its whole rest is the pair.
     Text pair = ContainsText(rest, ";") ? TextBefore(rest, ";") : rest;
     collected += pair + ";";
-    Text name;
-    Text data = rest;
-    if (std::size_t equals = rest.find('='); equals != Text::npos) {
-      name = rest.substr(0, equals);
-      data = rest.substr(equals + 1);
-    }
-    inet::Internet().SetCookie("http://" + host, name, data);
+    // A pair without a name ("novalue", "=value", or attributes alone) has no
+    // faithful form in the store: re-read, its first attribute would become
+    // the cookie ("path=/"). Such a line is collected but not stored.
+    std::size_t equals = pair.find('=');
+    if (equals == Text::npos) continue;
+    const std::size_t nameAt = pair.find_first_not_of(" \t");
+    if (nameAt >= equals) continue;
+    const Text name = pair.substr(nameAt, pair.find_last_not_of(" \t", equals - 1) + 1 - nameAt);
+    inet::Internet().SetCookie("http://" + host, name, rest.substr(rest.find('=') + 1));
   }
   return collected;
 }

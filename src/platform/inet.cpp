@@ -69,6 +69,7 @@ struct Request : Object {
   Text version;
   std::uint32_t flags = 0;
   Bytes postData;
+  std::vector<std::string> headerLines;  // as given to libcurl for the first request
   curl_slist* headerList = nullptr;
   Text rawHeaders;
   Bytes body;
@@ -174,6 +175,69 @@ Text DefaultPath(const Text& url) {
   return last == 0 ? Text("/") : path.substr(0, last);
 }
 
+// --- Following redirects ---------------------------------------------------
+// libcurl's own following turns a POST answered by 301, 302 or 303 into a GET
+// but keeps the request's Content-Type and Content-Length lines: a server that
+// reads the declared body then waits for bytes that never come. A browser's
+// follow-up is what these functions build instead.
+
+// At most this many follow-ups (libcurl's limit and a browser's).
+constexpr int kMaxRedirects = 20;
+
+// The statuses a browser follows.
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// 303 turns every method but HEAD into GET, 301 and 302 only a POST; 307
+// and 308 repeat the request with its body.
+bool RedirectBecomesGet(long status, const Text& method) {
+  if (status == 303) return method != "HEAD";
+  return (status == 301 || status == 302) && method == "POST";
+}
+
+// "scheme://host:port" of an absolute URL, empty when it does not parse.
+std::string OriginOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  std::string origin;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = AsciiLower(std::string(scheme) + "://" + host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+// The header lines of a follow-up request. When the body is dropped, so are
+// the lines that describe it (Content-Type, -Length, -Encoding, -Language,
+// -Location), as a browser drops them; at another origin the caller's Host,
+// Cookie and Authorization lines stay behind, as libcurl's own following did.
+std::vector<std::string> FollowUpLines(const std::vector<std::string>& lines, bool bodyDropped, bool otherOrigin) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    std::string_view name = std::string_view(line).substr(0, line.find_first_of(":;"));
+    bool bodyHeader = SameName(name, "Content-Type") || SameName(name, "Content-Length") ||
+                      SameName(name, "Content-Encoding") || SameName(name, "Content-Language") ||
+                      SameName(name, "Content-Location");
+    bool originHeader = SameName(name, "Host") || SameName(name, "Cookie") || SameName(name, "Authorization");
+    // A bare "Content-Type:" only keeps libcurl's own type away: harmless, and kept.
+    const bool removal = line.size() == name.size() + 1 && line.back() == ':';
+    if (bodyDropped && bodyHeader && !removal) continue;
+    if (otherOrigin && originHeader) continue;
+    kept.push_back(line);
+  }
+  return kept;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* request = static_cast<Request*>(user);
   size_t n = size * count;
@@ -260,8 +324,10 @@ class CurlImplementation : public Inet {
     if (!easy) return false;
     Configure(*request, easy, headers, body);
     const auto start = std::chrono::steady_clock::now();
-    const CURLcode result = Perform(*request, easy);
-    if (session.cancel) session.cancel->Report(OutcomeOf(*request, easy, result, start));
+    CURLcode result = Perform(*request, easy);
+    int redirects = 0;
+    if ((request->flags & kFlagNoAutoRedirect) == 0) result = FollowRedirects(*request, easy, result, redirects);
+    if (session.cancel) session.cancel->Report(OutcomeOf(*request, easy, result, start, redirects));
     curl_easy_cleanup(easy);
     if (request->refused || Cancelled(session)) {
       request->body.clear();
@@ -297,8 +363,7 @@ class CurlImplementation : public Inet {
     std::size_t semi = data.find(';');
     Text attributes = semi == Text::npos ? Text() : data.substr(semi);
     if (AsciiLower(attributes).find("path=") == Text::npos) withPath += "; path=" + DefaultPath(url);
-    StoreCookieForUrl(url, name, withPath);
-    return true;
+    return StoreCookieForUrl(url, name, withPath);
   }
 
  private:
@@ -319,9 +384,8 @@ class CurlImplementation : public Inet {
     curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      request.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    bool follow = (request.flags & kFlagNoAutoRedirect) == 0;
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    // Redirects are followed by FollowRedirects, not by libcurl.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     if ((request.flags & kFlagNoCookies) == 0) UseSharedCookies(easy);
     if (!session.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, session.agent.c_str());
 
@@ -331,8 +395,8 @@ class CurlImplementation : public Inet {
     for (const char* own : {"Accept", "Expect", "Content-Type"}) {
       if (!HasHeader(lines, own)) lines.push_back(std::string(own) + ":");
     }
-    for (const std::string& line : lines) request.headerList = curl_slist_append(request.headerList, line.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request.headerList);
+    request.headerLines = lines;
+    SetHeaderList(request, easy, lines);
 
     request.postData = body;
     if (request.method == "GET") {
@@ -355,6 +419,48 @@ class CurlImplementation : public Inet {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &request);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  }
+
+  static void SetHeaderList(Request& request, CURL* easy, const std::vector<std::string>& lines) {
+    curl_slist* list = nullptr;
+    for (const std::string& line : lines) list = curl_slist_append(list, line.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl_slist_free_all(request.headerList);
+    request.headerList = list;
+  }
+
+  // Follows the redirects of a finished transfer on the same handle, so that
+  // the shared cookies and the connection carry over. The follow-up is what a
+  // browser sends; after the last allowed hop a further redirect is the answer.
+  // Returns the last transfer's result; `followed` counts the hops made.
+  static CURLcode FollowRedirects(Request& request, CURL* easy, CURLcode result, int& followed) {
+    char* first = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &first);
+    const std::string firstOrigin = first ? OriginOf(first) : std::string();
+    Text method = request.method;
+    bool bodyDropped = false;
+    for (int hop = 0; hop < kMaxRedirects; ++hop) {
+      if (result != CURLE_OK || request.refused || Cancelled(request.connection.session)) return result;
+      long status = 0;
+      char* location = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      // Resolved against the request's URL (a relative Location included) as libcurl would follow it.
+      curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+      if (!IsRedirect(status) || !location) return result;
+      const std::string next = location;  // owned by the handle until the next transfer
+      if (RedirectBecomesGet(status, method)) {
+        method = "GET";
+        bodyDropped = true;
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      }
+      SetHeaderList(request, easy, FollowUpLines(request.headerLines, bodyDropped, OriginOf(next) != firstOrigin));
+      curl_easy_setopt(easy, CURLOPT_URL, next.c_str());
+      request.body.clear();  // only the last response's body is the answer
+      result = Perform(request, easy);
+      ++followed;
+    }
+    return result;
   }
 
   // Runs the transfer on a multi handle so that a cancellation from another
@@ -385,15 +491,13 @@ class CurlImplementation : public Inet {
 
   // What the transfer came to, for a caller that wants to say why it failed.
   static TransferOutcome OutcomeOf(const Request& request, CURL* easy, CURLcode result,
-                                   std::chrono::steady_clock::time_point start) {
+                                   std::chrono::steady_clock::time_point start, int redirects) {
     TransferOutcome outcome;
     outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     outcome.status = status;
-    long redirects = 0;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-    outcome.redirects = static_cast<int>(redirects);
+    outcome.redirects = redirects;
     char* text = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &text) == CURLE_OK && text) outcome.finalUrl = text;
     text = nullptr;

@@ -89,8 +89,8 @@ void MemoryWindowServices::ListEnsureVisible(Control list, int row) {
 void MemoryWindowServices::ListDeleteAllRows(Control list) {
   {
     std::lock_guard lock(mutex_);
+    // Queued RowCheckChanged events stay: they read the row when handled (-1 once it is gone).
     rows_.clear();
-    queuedChecks_.clear();
   }
   Log(Describe("ListDeleteAllRows", list));
 }

@@ -48,7 +48,8 @@ class MemoryWindowServices : public WindowServices {
   void ClickRowCheckBox(int row);
   // Sets the check box's own tick, as a click on it does before its handler runs.
   void SetChecked(Control checkBox, int state);
-  // Delivers queued RowCheckChanged events to the handler (row, state read now).
+  // Delivers queued RowCheckChanged events to the handler (row, state read
+  // now: -1 for a row that no longer exists), rows deleted meanwhile or not.
   void RunQueuedEvents();
   void SetRowCheckChangedHandler(std::function<void(int, int)> handler);
 

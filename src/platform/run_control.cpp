@@ -45,6 +45,13 @@ Text OneLine(const Text& text, int characters) {
   return out;
 }
 
+// Whole seconds, or tenths below ten seconds ("0.3", "60").
+Text Seconds(double seconds) {
+  if (seconds >= 10 || seconds <= 0) return DecimalText(static_cast<long long>(seconds + 0.5));
+  const long long tenths = static_cast<long long>(seconds * 10 + 0.5);
+  return DecimalText(tenths / 10) + "." + DecimalText(tenths % 10);
+}
+
 Text Gbk(const char* utf8) {
   return GbkFromUtf8(utf8);
 }
@@ -137,7 +144,7 @@ Text DescribeFailure(const RowFailure& failure) {
     case Kind::None:
       return {};
     case Kind::TimedOut:
-      return Gbk("超时: ") + DecimalText(static_cast<long long>(failure.seconds + 0.5)) + Gbk(" 秒内网站没有回应");
+      return Gbk("超时: ") + Seconds(failure.seconds) + Gbk(" 秒内网站没有回应");
     case Kind::Refused:
       return Gbk("连接被拒绝");
     case Kind::Reset:

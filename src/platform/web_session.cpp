@@ -1,6 +1,7 @@
 #include "platform/web_session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -95,17 +96,45 @@ void PerformStoppable(CURL* easy) {
 std::mutex openerMutex;
 std::function<void(const Text&)> browserOpener;
 
+// The environment as the user gave it; never destroyed (read by the opener
+// while the process may be ending).
+std::once_flag userEnvironmentOnce;
+std::atomic<const std::vector<std::string>*> userEnvironment{nullptr};
+
 void SpawnXdgOpen(const Text& url) {
   std::string address = url;
   char program[] = "xdg-open";
   char* argv[] = {program, address.data(), nullptr};
+  // The program's own environment carries the browser engine's switches (its
+  // sandbox off when run as root): a browser that the opener starts must not
+  // inherit them.
+  std::vector<char*> envp;
+  char** environment = environ;
+  if (const std::vector<std::string>* kept = userEnvironment.load()) {
+    for (const std::string& entry : *kept) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    environment = envp.data();
+  }
   pid_t pid = 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (posix_spawnp(&pid, program, &actions, nullptr, argv, environ) == 0) {
+  // Nothing else goes over: the engine's sockets and shared memory or a
+  // request's connection would otherwise live as long as the opened browser.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (posix_spawnp(&pid, program, &actions, &attributes, argv, environment) == 0) {
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -137,7 +166,14 @@ void RemoveCookie(const Cookie& cookie) {
   WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
 }
 
-void StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data) {
+bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data) {
+  // libcurl skips an empty name and takes the first attribute as the cookie
+  // ("=v; path=/" stores "path=/"); "=" or ";" would shift the pair, and
+  // blanks around the name would be trimmed away.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (name.empty() || name.find_first_of("=;\r\n") != std::string::npos || blank(name.front()) || blank(name.back())) {
+    return false;
+  }
   CURLU* parsed = curl_url();
   std::string host;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
@@ -146,7 +182,7 @@ void StoreCookieForUrl(const std::string& url, const std::string& name, const st
     curl_free(h);
   }
   curl_url_cleanup(parsed);
-  if (host.empty()) return;
+  if (host.empty()) return false;
   std::string value = data;
   std::string attributes;
   if (size_t semi = data.find(';'); semi != std::string::npos) {
@@ -158,6 +194,7 @@ void StoreCookieForUrl(const std::string& url, const std::string& name, const st
   std::string lowered = AsciiLower(attributes);
   if (lowered.find("domain=") == std::string::npos) line += "; domain=" + host;
   WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  return true;
 }
 
 std::vector<Cookie> StoredCookies() {
@@ -240,6 +277,14 @@ bool StartThread(std::function<void(int)> routine, int parameter) {
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+void KeepUserEnvironment() {
+  std::call_once(userEnvironmentOnce, [] {
+    auto* kept = new std::vector<std::string>;
+    for (char** entry = environ; entry && *entry; ++entry) kept->emplace_back(*entry);
+    userEnvironment.store(kept);
+  });
 }
 
 void SetBrowserOpener(std::function<void(const Text&)> opener) {

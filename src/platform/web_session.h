@@ -35,8 +35,10 @@ void UseSharedCookies(CURL* handle);
 void StoreCookie(const Cookie& cookie);
 void RemoveCookie(const Cookie& cookie);
 // Stores what a response's "Set-Cookie:" line would, for the given URL's host
-// (name and data; data may carry attributes after ";").
-void StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data);
+// (name and data; data may carry attributes after ";"). False, and nothing
+// stored, for a name the store cannot hold as it is (empty, with "=" or ";",
+// or with blanks around it) or a URL without a host.
+bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data);
 std::vector<Cookie> StoredCookies();
 void ClearCookies();
 
@@ -58,7 +60,15 @@ constexpr size_t kSimpleGetMaxBytes = 64u * 1024u * 1024u;
 // Runs routine(parameter) on a new detached thread; false when none could start.
 bool StartThread(std::function<void(int)> routine, int parameter);
 
+// Keeps a copy of the environment as the user started the program with, for
+// the browser opener. Call it first, before the program sets its own
+// variables (the browser engine's switches); only the first call counts.
+void KeepUserEnvironment();
+
 // Opens the address in the user's default browser (xdg-open, no shell). The
-// outcome is not examined. Tests may install their own opener.
+// opener gets descriptors 0-2 only (standard input from /dev/null), the
+// environment KeepUserEnvironment kept (the current one when none was kept),
+// default signal handling and an empty signal mask. The outcome is not
+// examined. Tests may install their own opener.
 void OpenUrlInBrowser(const Text& url);
 void SetBrowserOpener(std::function<void(const Text&)> opener);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <mutex>
 #include <vector>
 
@@ -171,6 +173,18 @@ TEST_F(MainWindowTest, ClosingOpensTheHomePageOnceAndAlwaysCloses) {
     EXPECT_FALSE(window->isVisible());
   }
   EXPECT_EQ(opened, (std::vector<Text>{Site().homePage, Site().homePage})) << "once per close";
+}
+
+TEST_F(MainWindowTest, QueuedCloseRequestsOpenTheHomePageOnce) {
+  window->show();
+  QWindow* handle = window->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  // What the window system delivers for three clicks on the close box while
+  // the window thread is busy.
+  for (int i = 0; i < 3; ++i) QCoreApplication::postEvent(handle, new QCloseEvent);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(opened, std::vector<Text>{Site().homePage});
 }
 
 TEST_F(MainWindowTest, HyperlinksOpenTheirPagesInTheUsersBrowser) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "selection/selection.h"
+#include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
 
@@ -36,7 +38,18 @@ class FetchTest : public SiteFixture {
     EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
     EXPECT_EQ(window.GetCaption(Control::按钮获取所有回答记录), fixed::FetchCaption());
   }
+
+  std::vector<std::string> PageRequestLines() {
+    std::vector<std::string> lines;
+    for (const auto& r : RequestsTo("/uhome/answer")) lines.push_back(r.requestLine);
+    return lines;
+  }
+
+  // Pauses between tries pass at once; what the run reports is recorded.
+  RunRecorderScope run;
 };
+
+std::string PageLine(int offset) { return "GET /uhome/answer?filter=1&pn=" + std::to_string(offset) + " HTTP/1.0"; }
 
 TEST_F(FetchTest, AccountsOfManySizes) {
   for (int n : {0, 25, 61, 10000}) {
@@ -156,11 +169,12 @@ TEST_F(FetchTest, RunEndsWhenTheSiteNeverSendsTheEndMarker) {
     FetchAllAnswers();
     EXPECT_TRUE(window.Rows().empty());
     EXPECT_EQ(RequestsTo("/uhome/answer").size(), c.maxRequests);
+    EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::NoAnswers);
     ExpectButtonsBack();
   }
 }
 
-TEST_F(FetchTest, RefusedConnectionsEndTheRunAtOnce) {
+TEST_F(FetchTest, RefusedConnectionsEndTheRunAfterThreeTries) {
   const int port = site.Port();
   site.Stop();
   SetSite(LocalSiteConfig(port));
@@ -168,6 +182,107 @@ TEST_F(FetchTest, RefusedConnectionsEndTheRunAtOnce) {
   FetchAllAnswers();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(window.Rows().empty());
+  EXPECT_EQ(run.clock.Waits(), (std::vector<std::chrono::milliseconds>{kPageRetryWaits.begin(), kPageRetryWaits.end()}));
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Unreachable);
+  ExpectButtonsBack();
+}
+
+// A page whose connection drops before a byte comes back is asked for again,
+// 1 s and then 3 s later; only a third drop ends the run, and it says so.
+TEST_F(FetchTest, DroppedPageIsAskedForAgain) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    int drops;
+    size_t rows;
+    std::vector<milliseconds> waits;
+    FetchEnd end;
+    std::vector<std::string> requests;
+  };
+  const std::vector<Case> cases = {
+      {"dropped once", 1, 60, {milliseconds(1000)}, FetchEnd::EndMarker,
+       {PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25), PageLine(50), PageLine(50), PageLine(75)}},
+      {"dropped twice", 2, 60, {milliseconds(1000), milliseconds(3000)}, FetchEnd::EndMarker,
+       {PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25), PageLine(25), PageLine(50), PageLine(50),
+        PageLine(75)}},
+      {"dropped for good", -1, 25, {milliseconds(1000), milliseconds(3000)}, FetchEnd::Unreachable,
+       {PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25)}},
+  };
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRecorderScope caseRun;
+    site.ClearRequests();
+    site::Fault fault;
+    fault.kind = site::FaultKind::Drop;
+    fault.pageOffset = 25;
+    fault.times = c.drops;
+    site.SetFault("/uhome/answer", fault);
+
+    FetchAllAnswers();
+
+    ASSERT_EQ(window.Rows().size(), c.rows);
+    for (size_t i = 0; i < c.rows; ++i) EXPECT_EQ(window.Rows()[i].cells[2], account.answers[i].id);
+    EXPECT_EQ(PageRequestLines(), c.requests);
+    EXPECT_EQ(caseRun.clock.Waits(), c.waits);
+    EXPECT_EQ(caseRun.observer.FetchEndSeen(), c.end);
+    EXPECT_EQ(Caption(Control::分组框1), "回答记录列表(" + std::to_string(c.rows) + ")");
+    ExpectButtonsBack();
+    site.ClearFaults();
+  }
+}
+
+TEST_F(FetchTest, RunWithoutFaultsReportsItsPagesAndTheEndMarker) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 30));
+  FetchAllAnswers();
+  EXPECT_EQ(run.observer.Pages(), (std::vector<int>{0, 25, 50}));
+  EXPECT_TRUE(run.clock.Waits().empty());
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
+  EXPECT_EQ(run.observer.FetchRows(), 30);
+}
+
+// A stop cuts the page request in flight at once, asks for nothing further,
+// keeps the rows so far and does the end steps.
+TEST_F(FetchTest, StopCutsAStalledPageAndKeepsTheRowsSoFar) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  site::Fault fault;
+  fault.kind = site::FaultKind::Stall;
+  fault.pageOffset = 25;
+  site.SetFault("/uhome/answer", fault);
+
+  std::thread fetch([] { FetchAllAnswers(); });
+  // Wait until the stalled request has reached the site.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RequestsTo("/uhome/answer").size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(RequestsTo("/uhome/answer").size(), 3u);
+  const auto stopAt = std::chrono::steady_clock::now();
+  RequestStop();
+  fetch.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
+
+  EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25)}));
+  ASSERT_EQ(window.Rows().size(), 25u);
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Stopped);
+  ExpectButtonsBack();
+}
+
+TEST_F(FetchTest, StopDuringTheWaitBeforeATryAsksForNothingMore) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  site::Fault fault;
+  fault.kind = site::FaultKind::Drop;
+  fault.pageOffset = 25;
+  site.SetFault("/uhome/answer", fault);
+  run.clock.onWait = [] { RequestStop(); };
+
+  FetchAllAnswers();
+
+  EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25)}));
+  EXPECT_EQ(window.Rows().size(), 25u);
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Stopped);
   ExpectButtonsBack();
 }
 

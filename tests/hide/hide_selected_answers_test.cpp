@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "harvest/fetch_all_answers.h"
+#include "hide/hide_pacing.h"
 #include "http/web_access.h"
 #include "selection/selection.h"
 #include "support/raw_http_server.h"
+#include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
 
@@ -210,6 +214,29 @@ TEST_F(HideTest, SiteFailuresNeverReadAsSuccess) {
   }
 }
 
+// A site whose login expired redirects each hide to its login page. The
+// follow-up goes out as a browser sends it, so no row waits for the time-out
+// (the stand-in site would wait 15 s for a body the follow-up announced).
+TEST_F(HideTest, RedirectedHidesFailWithoutWaiting) {
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    auto account = site::StandInSite::GenerateAccount("r" + std::to_string(status), "pw", 2);
+    window.ListDeleteAllRows(Control::超级列表框1);
+    FetchAndTick(account, "xx");
+    site.SetFault("/submit/user", {.kind = site::FaultKind::Redirect, .status = status});
+    const auto start = std::chrono::steady_clock::now();
+
+    HideSelectedAnswers();
+
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    site.ClearFaults();
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败"}));
+    EXPECT_EQ(RequestsTo("/passport").size(), 2u);
+    for (const auto& answer : site.Answers(account.name)) EXPECT_FALSE(answer.hidden);
+  }
+}
+
 // A site that never answers: each row waits out the time-out and reads as failed;
 // the run goes on with the next row.
 TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
@@ -277,6 +304,278 @@ TEST(HideReplyTest, OnlyTheExactSuccessReplyCountsAsHidden) {
   HideSelectedAnswers();
   EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "隐藏失败");
   InstallWindowServices(nullptr);
+}
+
+// The rows and the run as a stop leaves them: the request in flight is cut,
+// its row reads as failed for that reason, nothing further is sent, and the
+// run's end steps are done.
+TEST_F(HideTest, StopCutsTheRequestInFlightAndSendsNoMore) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+  FetchAndTick(account, "xxxx");
+  run.observer.afterRow = [this](int row) {
+    if (row != 0) return;
+    site::Fault stall;
+    stall.kind = site::FaultKind::Stall;
+    site.SetFault("/submit/user", stall);
+  };
+
+  std::thread hide([] { HideSelectedAnswers(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (HideBodies().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(HideBodies().size(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto stopAt = std::chrono::steady_clock::now();
+  RequestStop();
+  hide.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
+  site.ClearFaults();
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏失败", "获取成功", "获取成功"}));
+  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1])}));
+  auto rows = run.observer.Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::Stopped);
+  auto end = run.observer.HideEndSeen();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->hidden, 1);
+  EXPECT_EQ(end->failed, 1);
+  EXPECT_TRUE(end->stopped);
+  EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
+  EXPECT_TRUE(window.IsEnabled(Control::按钮获取所有回答记录));
+  EXPECT_EQ(window.GetCaption(Control::按钮隐藏选中回答记录), fixed::HideCaption());
+  EXPECT_EQ(SelectionCount.load(), 0);
+}
+
+// Stop half way, untick what the site confirmed, hide again: the confirmed
+// rows are not sent a second time and every answer ends hidden.
+TEST_F(HideTest, StoppedRunGoesOnWithoutResendingConfirmedRows) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+  FetchAndTick(account, "xxxx");
+  run.observer.afterRow = [](int row) {
+    if (row == 1) RequestStop();
+  };
+  HideSelectedAnswers();
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "获取成功", "获取成功"}));
+  ClearStop();
+  run.observer.afterRow = nullptr;
+
+  EXPECT_EQ(UntickHiddenRows(), 2);
+  EXPECT_EQ(SelectionCount.load(), 2);
+  EXPECT_EQ(GroupCaption(), "回答记录列表(2/4)");
+  std::vector<int> checks;
+  for (const auto& row : window.Rows()) checks.push_back(row.check);
+  EXPECT_EQ(checks, (std::vector<int>{0, 0, 1, 1}));
+
+  site.ClearRequests();
+  HideSelectedAnswers();
+  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[2]), Body(account.answers[3])}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功", "隐藏成功"}));
+  for (const auto& answer : site.Answers("u")) EXPECT_TRUE(answer.hidden) << answer.id;
+}
+
+TEST_F(HideTest, TickOnlyFailedRowsRetriesJustThoseRows) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+  FetchAndTick(account, "xxx.");
+  window.ListSetCellText(Control::超级列表框1, 1, 3, "wrong");
+  HideSelectedAnswers();
+  ASSERT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏失败", "隐藏成功", "获取成功"}));
+
+  EXPECT_EQ(TickOnlyFailedRows(), 1);
+  std::vector<int> checks;
+  for (const auto& row : window.Rows()) checks.push_back(row.check);
+  EXPECT_EQ(checks, (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(SelectionCount.load(), 1);
+  EXPECT_EQ(GroupCaption(), "回答记录列表(1/4)");
+
+  window.ListSetCellText(Control::超级列表框1, 1, 3, account.answers[1].checkCode);
+  site.ClearRequests();
+  HideSelectedAnswers();
+  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[1])}));
+  EXPECT_EQ(Statuses()[1], "隐藏成功");
+}
+
+TEST_F(HideTest, FixedPacingWaitsBetweenRequestsButNotBeforeTheFirst) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+  FetchAndTick(account, "xx.x");
+  SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
+  HideSelectedAnswers();
+  SetHidePacing({});
+  const std::vector<std::chrono::milliseconds> two(2, std::chrono::milliseconds(3000));
+  EXPECT_EQ(run.clock.Waits(), two);
+  EXPECT_EQ(run.observer.Pauses(), two);
+  EXPECT_EQ(HideBodies().size(), 3u);
+}
+
+// On the real clock: the first request leaves at once, the next ones only
+// after the interval.
+TEST_F(HideTest, PacedRequestsAreSpacedOnTheRealClock) {
+  RecordingObserver observer;
+  InstallRunObserver(&observer);
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  FetchAndTick(account, "xxx");
+  std::vector<std::chrono::steady_clock::time_point> finished;
+  observer.afterRow = [&](int) { finished.push_back(std::chrono::steady_clock::now()); };
+  const auto interval = std::chrono::milliseconds(200);
+  SetHidePacing({HidePacing::Mode::Fixed, interval});
+  const auto start = std::chrono::steady_clock::now();
+  HideSelectedAnswers();
+  SetHidePacing({});
+  InstallRunObserver(nullptr);
+  ASSERT_EQ(finished.size(), 3u);
+  EXPECT_LT(finished[0] - start, std::chrono::milliseconds(150));
+  EXPECT_GE(finished[1] - finished[0], interval);
+  EXPECT_GE(finished[2] - finished[1], interval);
+}
+
+// The site refuses five times, then confirms: the pauses grow from the third
+// refusal on and end with the first confirmation.
+TEST_F(HideTest, AutoSlowBacksOffWhileTheSiteRefuses) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 8);
+  FetchAndTick(account, "xxxxxxxx");
+  site::Fault refuse;
+  refuse.kind = site::FaultKind::ErrorStatus;
+  refuse.status = 403;
+  refuse.times = 5;
+  site.SetFault("/submit/user", refuse);
+  SetHidePacing({HidePacing::Mode::AutoSlow, {}});
+  HideSelectedAnswers();
+  SetHidePacing({});
+  using std::chrono::milliseconds;
+  EXPECT_EQ(run.clock.Waits(), (std::vector<milliseconds>{milliseconds(30'000), milliseconds(60'000),
+                                                           milliseconds(120'000)}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败", "隐藏失败", "隐藏失败", "隐藏成功",
+                                                  "隐藏成功", "隐藏成功"}));
+}
+
+TEST_F(HideTest, StopDuringAPauseEndsTheRunAtOnce) {
+  RecordingObserver observer;
+  InstallRunObserver(&observer);
+  ClearStop();
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  FetchAndTick(account, "xxx");
+  SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(10'000)});
+  std::thread hide([] { HideSelectedAnswers(); });
+  ASSERT_TRUE(observer.WaitForRows(1, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto stopAt = std::chrono::steady_clock::now();
+  RequestStop();
+  hide.join();
+  const auto took = std::chrono::steady_clock::now() - stopAt;
+  SetHidePacing({});
+  InstallRunObserver(nullptr);
+  ClearStop();
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(HideBodies().size(), 1u);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功"}));
+  ASSERT_TRUE(observer.HideEndSeen());
+  EXPECT_TRUE(observer.HideEndSeen()->stopped);
+}
+
+// Why a row failed, told apart from how the request ended.
+class HideFailureReasonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallWindowServices(&window);
+    ClearStop();
+    InstallRunObserver(&observer);
+  }
+  void TearDown() override {
+    InstallRunObserver(nullptr);
+    InstallWindowServices(nullptr);
+    SetWebAccessDefaultTimeout(std::chrono::seconds(60));
+    ClearStop();
+    SelectionCount = 0;
+  }
+
+  // One ticked row, hidden against `port`; the reason reported for it.
+  RowFailure HideOneRow(int port, const std::string& answerId = "123") {
+    SetSite(LocalSiteConfig(port));
+    window.ListDeleteAllRows(Control::超级列表框1);
+    const int row = window.ListAppendRow(Control::超级列表框1, "1");
+    window.ListSetCellText(Control::超级列表框1, row, 2, answerId);
+    window.ListSetCellText(Control::超级列表框1, row, 3, "abc");
+    window.ListSetRowCheck(Control::超级列表框1, row, 1);
+    SelectionCount = 1;
+    const size_t before = observer.Rows().size();
+    HideSelectedAnswers();
+    EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "隐藏失败");
+    auto rows = observer.Rows();
+    EXPECT_EQ(rows.size(), before + 1);
+    return rows.empty() ? RowFailure{} : rows.back().failure;
+  }
+
+  static std::string Words(const RowFailure& failure) { return Utf8FromGbk(DescribeFailure(failure)); }
+
+  MemoryWindowServices window;
+  RecordingObserver observer;
+};
+
+TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
+  using Kind = RowFailure::Kind;
+  test_support::RawHttpServer server;
+
+  server.SetReply(test_support::ScriptedReply::Answer(GbkFromUtf8("<html>服务器忙, 请稍后再试</html>"), {}, 500,
+                                                      "Internal Server Error"));
+  RowFailure reply = HideOneRow(server.Port());
+  EXPECT_EQ(reply.kind, Kind::Reply);
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(Words(reply), "网站回复 HTTP 500: <html>服务器忙, 请稍后再试</html>");
+
+  // Only the first 120 characters of a long reply are told, and on one line.
+  server.SetReply(test_support::ScriptedReply::Answer(GbkFromUtf8("第一行\r\n") + std::string(300, 'x')));
+  RowFailure longReply = HideOneRow(server.Port());
+  EXPECT_EQ(Words(longReply), "网站回复 HTTP 200: 第一行  " + std::string(115, 'x'));
+
+  // An expired login: the site sends the request on to its login page.
+  test_support::RawHttpServer login(test_support::ScriptedReply::Answer("<html>login</html>"));
+  server.SetReply(test_support::ScriptedReply::Answer("", "Location: " + login.Url("/passport?login") + "\r\n", 302,
+                                                      "Found"));
+  RowFailure redirected = HideOneRow(server.Port());
+  EXPECT_EQ(redirected.kind, Kind::Redirected);
+  EXPECT_EQ(redirected.address, login.Url("/passport?login"));
+  EXPECT_NE(Words(redirected).find(login.Url("/passport?login")), std::string::npos);
+
+  // The connection is reset before a byte of the reply.
+  test_support::ScriptedReply reset = test_support::ScriptedReply::ResetMidBody("never sent", 0);
+  reset.resetAfter = 0;
+  server.SetReply(reset);
+  EXPECT_EQ(HideOneRow(server.Port()).kind, Kind::Reset);
+
+  server.SetReply(test_support::ScriptedReply::Stall());
+  SetWebAccessDefaultTimeout(std::chrono::milliseconds(300));
+  RowFailure timedOut = HideOneRow(server.Port());
+  EXPECT_EQ(timedOut.kind, Kind::TimedOut);
+  EXPECT_NEAR(timedOut.seconds, 0.3, 0.2);
+  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
+
+  EXPECT_EQ(HideOneRow(server.Port(), "").kind, Kind::MissingIdOrCode);
+  EXPECT_EQ(server.Requests().size(), 5u);  // none for the row without an id
+
+  int closedPort = 0;
+  {
+    test_support::RawHttpServer gone;
+    closedPort = gone.Port();
+  }
+  EXPECT_EQ(HideOneRow(closedPort).kind, Kind::Refused);
+}
+
+TEST_F(HideFailureReasonTest, StopOfAStalledRequestIsToldAsStopped) {
+  test_support::RawHttpServer server(test_support::ScriptedReply::Stall());
+  std::thread stopper([&] {
+    if (server.WaitForRequests(1, std::chrono::seconds(10))) RequestStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  RowFailure stopped = HideOneRow(server.Port());
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(stopped.kind, RowFailure::Kind::Stopped);
+  EXPECT_EQ(Words(stopped), "已停止: 网站可能已隐藏, 也可能没有隐藏");
 }
 
 }  // namespace

@@ -251,6 +251,40 @@ TEST_F(WebAccessOverHttp, AnswerHeadersAndCookiesComeBack) {
   EXPECT_EQ(stored, (Strings{"127.0.0.1 a=1", "127.0.0.1 b=2", "127.0.0.1 c=3"}));
 }
 
+TEST_F(WebAccessOverHttp, SetCookieFormsAreStoredAsMeantOrNotAtAll) {
+  // The caller's own cookies keep libcurl's cookie engine out: the store then
+  // holds only what the worker stored from the lines.
+  struct Case {
+    const char* line;
+    const char* collected;
+    Strings stored;  // "name=value path"
+  };
+  const Case cases[] = {
+      {"novalue", "novalue;", {}},
+      {"novalue; path=/", "novalue;", {}},
+      {"=value", "=value;", {}},
+      {"=value; path=/x", "=value;", {}},
+      {"; path=/", ";", {}},
+      {"a=", "a=;", {"a= /"}},
+      {"  a = b ;path=/x", "  a = b ;", {"a=b /x"}},
+      {"a=b=c; Path=/", "a=b=c;", {"a=b=c /"}},
+      {"\ta\t=1", "\ta\t=1;", {"a=1 /"}},
+  };
+  RawHttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearCookies();
+    server.SetReply(ScriptedReply::Answer("ok", "Set-Cookie: " + std::string(c.line) + "\r\n"));
+    Text url = server.Url("/p");
+    Text cookies;
+    EXPECT_EQ(WebAccess(url, {.cookies = "mine=1", .responseCookies = &cookies}), "ok");
+    EXPECT_EQ(cookies, c.collected);
+    Strings stored;
+    for (const Cookie& cookie : StoredCookies()) stored.push_back(cookie.name + "=" + cookie.value + " " + cookie.path);
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
 TEST_F(WebAccessOverHttp, RedirectsFollowedUnlessTurnedOff) {
   RawHttpServer target(ScriptedReply::Answer("arrived"));
   RawHttpServer origin(ScriptedReply::Answer("moved", "Location: " + target.Url("/there") + "\r\n", 302, "Found"));
@@ -258,6 +292,67 @@ TEST_F(WebAccessOverHttp, RedirectsFollowedUnlessTurnedOff) {
   EXPECT_EQ(WebAccess(url), "arrived");
   EXPECT_EQ(WebAccess(url, {.followRedirects = false}), "moved");
   EXPECT_EQ(target.Requests().size(), 1u);
+}
+
+TEST_F(WebAccessOverHttp, RedirectedHideFollowsAsABrowserDoes) {
+  // The server reads a declared body even on a GET: a follow-up that kept the
+  // POST's Content-Length would wait here until the time-out.
+  const Text body = "cm=100121&co=ID+CODE";
+  struct Case {
+    int status;
+    const char* reason;
+    bool repeatsThePost;
+  };
+  for (Case c : {Case{301, "Moved Permanently", false}, Case{302, "Found", false}, Case{303, "See Other", false},
+                 Case{307, "Temporary Redirect", true}, Case{308, "Permanent Redirect", true}}) {
+    SCOPED_TRACE(c.status);
+    ClearCookies();
+    StoreCookie({.domain = "127.0.0.1", .name = "BDUSS", .value = "session-1"});
+    RawHttpServer server;
+    server.SetReplyFor("/submit/user", ScriptedReply::Answer("expired",
+                                                             "Location: /passport?u=back\r\n"
+                                                             "Set-Cookie: moved=1; path=/\r\n",
+                                                             c.status, c.reason));
+    server.SetReplyFor("/passport", ScriptedReply::Answer("login page"));
+    Text url = server.Url("/submit/user");
+    const Text endpoint = url;
+
+    const auto start = Clock::now();
+    Bytes reply = WebAccess(url, {.method = 1, .postData = body, .超时返回 = 10});
+    EXPECT_LT(SecondsSince(start), 3.0);
+
+    EXPECT_EQ(reply, "login page");
+    ASSERT_EQ(server.Requests().size(), 2u);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
+    const std::string agent = "User-Agent: " + fixed::DefaultAgent() + "\r\n";
+    const std::string common = fixed::DefaultAcceptLine() + "Referer: " + endpoint + "\r\nAccept-Language: zh-cn\r\n";
+    const std::string bodyLines = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 20\r\n";
+    EXPECT_EQ(server.Requests()[0].raw, "POST /submit/user HTTP/1.1\r\n" + host + agent +
+                                            "Cookie: BDUSS=session-1\r\n" + common + bodyLines + "\r\n" + body);
+    // The redirect's cookie went into the shared store and out with the follow-up
+    // (the store orders two cookies of the same path as it likes).
+    std::string second = server.Requests()[1].raw;
+    const std::string cookies = "Cookie: BDUSS=session-1; moved=1\r\n";
+    if (std::size_t at = second.find("Cookie: moved=1; BDUSS=session-1\r\n"); at != std::string::npos) {
+      second.replace(at, cookies.size(), cookies);
+    }
+    EXPECT_EQ(second,
+              c.repeatsThePost
+                  ? "POST /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + bodyLines + "\r\n" + body
+                  : "GET /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + "\r\n");
+  }
+}
+
+TEST_F(WebAccessOverHttp, RedirectToAnotherSiteLeavesTheCallerCookieBehind) {
+  RawHttpServer target(ScriptedReply::Answer("arrived"));
+  RawHttpServer origin(ScriptedReply::Answer("", "Location: " + target.Url("/there") + "\r\n", 303, "See Other"));
+  Text url = origin.Url("/here");
+  EXPECT_EQ(WebAccess(url, {.method = 1, .postData = "x=1", .cookies = "mine=2", .超时返回 = 10}), "arrived");
+  ASSERT_EQ(target.Requests().size(), 1u);
+  EXPECT_EQ(origin.Requests()[0].Header("Cookie"), "mine=2");
+  EXPECT_EQ(target.Requests()[0].requestLine, "GET /there HTTP/1.1");
+  EXPECT_EQ(target.Requests()[0].HeaderNames(),
+            (Strings{"Host", "User-Agent", "Accept", "Referer", "Accept-Language"}));
 }
 
 TEST_F(WebAccessOverHttp, BrokenAndOversizedRepliesEndCleanly) {

@@ -137,4 +137,26 @@ TEST_F(SelectionTest, HandTicksMoveTheCountAndMayGoNegative) {
   EXPECT_EQ(Caption(), "回答记录列表(-2/2)");
 }
 
+TEST_F(SelectionTest, HandTicksQueuedBeforeTheRowsGoStillArrive) {
+  // A fetch clears the list while two hand ticks wait in the queue: both are
+  // handled, reading the rows as they are then.
+  AddRows({G("a"), G("b"), G("c")}, "...");
+  SelectionCount = 0;
+  std::vector<std::pair<int, int>> delivered;
+  window.SetRowCheckChangedHandler([&](int row, int state) {
+    delivered.emplace_back(row, state);
+    OnRowCheckChanged(row, state);
+  });
+  window.ClickRowCheckBox(0);
+  window.ClickRowCheckBox(2);
+  window.ListDeleteAllRows(Control::超级列表框1);
+  window.ListAppendRow(Control::超级列表框1, G("new"));
+  window.ListSetRowCheck(Control::超级列表框1, 0, 1);
+  window.RunQueuedEvents();
+  // Row 0 exists again and is ticked; row 2 is gone (-1) and only writes the caption.
+  EXPECT_EQ(delivered, (std::vector<std::pair<int, int>>{{0, 1}, {2, -1}}));
+  EXPECT_EQ(SelectionCount.load(), 1);
+  EXPECT_EQ(Caption(), "回答记录列表(1/1)");
+}
+
 }  // namespace

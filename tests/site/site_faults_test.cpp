@@ -154,6 +154,24 @@ TEST_F(SiteFaultsTest, ErrorStatusComesWithABodyAndCountsDown) {
   EXPECT_EQ(Between(SimpleHttpGet(PageUrl(0)), fixed::AnswerIdLeft(), fixed::AnswerIdRight()).size(), 25u);
 }
 
+TEST_F(SiteFaultsTest, RedirectRefusesTheHideAndPointsAway) {
+  const site::Answer answer = server.Answers("alice")[0];
+  const std::string body = fixed::HideBodyPrefix() + answer.id + "+" + answer.checkCode;
+  server.SetFault("/submit/user", {.kind = FaultKind::Redirect, .status = 303, .times = 1});
+  site_test::CurlReply reply = site_test::Post(Base(server) + fixed::HidePath(), body, Cookie());
+  EXPECT_EQ(reply.code, CURLE_OK);
+  EXPECT_EQ(reply.status, 303);
+  EXPECT_NE(reply.headers.find("HTTP/1.1 303 See Other\r\n"), std::string::npos);
+  EXPECT_NE(reply.headers.find("\r\nLocation: /passport\r\n"), std::string::npos);
+  EXPECT_FALSE(server.Answers("alice")[0].hidden);  // the redirected request changed nothing
+
+  // A status that is no redirect reads as 302; the Location is given as it stands.
+  server.SetFault("/submit/user", {.kind = FaultKind::Redirect, .status = 500, .location = "http://elsewhere/x"});
+  reply = site_test::Post(Base(server) + fixed::HidePath(), body, Cookie());
+  EXPECT_EQ(reply.status, 302);
+  EXPECT_NE(reply.headers.find("\r\nLocation: http://elsewhere/x\r\n"), std::string::npos);
+}
+
 TEST_F(SiteFaultsTest, HugeHeadersCarrySeveralCookiesAndTheWholeBody) {
   server.SetFault("/uhome/answer", {.kind = FaultKind::HugeHeaders});
   site_test::CurlReply reply = site_test::Get(PageUrl(0), Cookie());

@@ -380,6 +380,47 @@ TEST_F(StandInSiteTest, RecordsRequestLineHeadersInWireOrderAndBodyBytes) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST(RequestHeadTest, HeadsAsTheSiteReadsThem) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool complete;
+    std::string requestLine;
+    Headers headers;
+    size_t contentLength;
+    int refusal;
+  };
+  const Case cases[] = {
+      {"no blank line yet", "GET / HTTP/1.1\r\nHost: h\r\n", false, "", {}, 0, 0},
+      {"bare line feeds", "GET / HTTP/1.0\nA:  1 \n\nrest", true, "GET / HTTP/1.0", {{"A", "1"}}, 0, 0},
+      {"folded onto a value", "P / H\r\nA: x\r\n  y\r\n\r\n", true, "P / H", {{"A", "x y"}}, 0, 0},
+      // Found by fuzzing: folded onto an empty value, the value had a leading blank.
+      {"folded onto nothing", "P / H\r\nA:\r\n  b\r\n \r\n\r\n", true, "P / H", {{"A", "b"}}, 0, 0},
+      {"a length", "POST / H\r\nContent-Length: 12\r\n\r\n", true, "POST / H", {{"Content-Length", "12"}}, 12, 0},
+      {"a bad length", "POST / H\r\nContent-Length: 1x\r\n\r\n", true, "POST / H", {{"Content-Length", "1x"}}, 1, 400},
+      {"chunked",
+       "POST / H\r\nTransfer-Encoding: chunked\r\n\r\n",
+       true,
+       "POST / H",
+       {{"Transfer-Encoding", "chunked"}},
+       0,
+       411},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site::RequestHead head = site::ParseRequestHead(c.bytes);
+    EXPECT_EQ(head.complete, c.complete);
+    EXPECT_EQ(head.record.requestLine, c.requestLine);
+    EXPECT_EQ(head.record.headers, c.headers);
+    EXPECT_EQ(head.contentLength, c.contentLength);
+    EXPECT_EQ(head.refusal, c.refusal);
+    if (c.complete) {
+      EXPECT_EQ(c.bytes.rfind(head.record.rawHead, 0), 0u);
+    }
+  }
+}
+
 TEST_F(StandInSiteTest, ConcurrentReadersAndHidersSeeAConsistentSite) {
   server.AddAccount(StandInSite::GenerateAccount("alice", "pw", 100));
   const std::vector<Answer> answers = server.Answers("alice");

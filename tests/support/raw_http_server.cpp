@@ -120,6 +120,11 @@ void RawHttpServer::SetReply(ScriptedReply reply) {
   reply_ = std::move(reply);
 }
 
+void RawHttpServer::SetReplyFor(std::string path, ScriptedReply reply) {
+  std::lock_guard lock(mutex_);
+  pathReplies_.emplace_back(std::move(path), std::move(reply));
+}
+
 std::vector<RecordedRequest> RawHttpServer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -210,11 +215,18 @@ void RawHttpServer::Serve(int socket) {
   }
   request.body = raw.substr(bodyStart, bodyLength);
   request.raw = raw.substr(0, bodyStart + bodyLength);
+  // "METHOD target VERSION": the target's path picks the reply.
+  std::size_t targetAt = request.requestLine.find(' ') + 1;
+  std::string target = request.requestLine.substr(targetAt, request.requestLine.find(' ', targetAt) - targetAt);
+  std::string path = target.substr(0, target.find('?'));
   ScriptedReply reply;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(request));
     reply = reply_;
+    for (const auto& [replyPath, pathReply] : pathReplies_) {
+      if (replyPath == path) reply = pathReply;
+    }
   }
   changed_.notify_all();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A bare HTTP/1.1 server on 127.0.0.1 for tests: it records the exact bytes
@@ -66,6 +67,9 @@ class RawHttpServer {
   std::string Url(std::string_view path = "/") const;
   // The reply for every request from now on.
   void SetReply(ScriptedReply reply);
+  // The reply for requests whose target, up to any "?", is `path` (before the
+  // reply for every request).
+  void SetReplyFor(std::string path, ScriptedReply reply);
   // The requests received so far, in the order they were complete.
   std::vector<RecordedRequest> Requests() const;
   // Waits until at least `count` requests have been received.
@@ -89,6 +93,7 @@ class RawHttpServer {
   bool stopping_ = false;
   int open_ = 0;
   ScriptedReply reply_;
+  std::vector<std::pair<std::string, ScriptedReply>> pathReplies_;
   std::vector<RecordedRequest> requests_;
   std::list<Worker> workers_;
   std::thread acceptor_;
