@@ -1,0 +1,156 @@
+#include "cli/answer_listing.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "export/answer_export.h"
+#include "text/fixed_texts.h"
+
+namespace {
+
+// The columns the table shows, in the window's order; the status column is
+// left out (every listed row reads 获取成功).
+constexpr std::array<int, 4> kTableColumns{0, 1, 2, 3};
+
+int CodePointWidth(UChar32 c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+  const auto category = static_cast<UCharCategory>(u_charType(c));
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) return 0;
+  const int width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+std::string Blanked(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+std::string Table(const std::vector<MemoryWindowServices::Row>& rows) {
+  std::vector<std::array<std::string, kTableColumns.size()>> lines;
+  lines.reserve(rows.size() + 1);
+  std::array<std::string, kTableColumns.size()> header;
+  for (size_t i = 0; i < kTableColumns.size(); ++i) header[i] = Utf8FromGbk(fixed::ColumnHeader(kTableColumns[i]));
+  lines.push_back(header);
+  for (const auto& row : rows) {
+    std::array<std::string, kTableColumns.size()> line;
+    for (size_t i = 0; i < kTableColumns.size(); ++i) {
+      line[i] = Blanked(Utf8FromGbk(row.cells[static_cast<size_t>(kTableColumns[i])]));
+    }
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::array<int, kTableColumns.size()>> widths(lines.size());
+  std::array<int, kTableColumns.size()> columnWidth{};
+  for (size_t l = 0; l < lines.size(); ++l) {
+    for (size_t i = 0; i < kTableColumns.size(); ++i) {
+      widths[l][i] = DisplayWidth(lines[l][i]);
+      columnWidth[i] = std::max(columnWidth[i], widths[l][i]);
+    }
+  }
+  std::string out;
+  out.reserve(rows.size() * 120);
+  for (size_t l = 0; l < lines.size(); ++l) {
+    for (size_t i = 0; i < kTableColumns.size(); ++i) {
+      out += lines[l][i];
+      if (i + 1 == kTableColumns.size()) break;
+      out.append(static_cast<size_t>(columnWidth[i] - widths[l][i] + 2), ' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string Csv(const std::vector<MemoryWindowServices::Row>& rows) {
+  std::vector<ExportRow> exportRows;
+  exportRows.reserve(rows.size());
+  for (const auto& row : rows) {
+    ExportRow exportRow;
+    exportRow.cells = row.cells;
+    exportRow.ticked = row.check == 1;
+    exportRows.push_back(std::move(exportRow));
+  }
+  return AnswerListCsv(exportRows);
+}
+
+std::string Json(const std::vector<MemoryWindowServices::Row>& rows) {
+  std::string out = "[";
+  out.reserve(rows.size() * 160 + 4);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const auto& cells = rows[r].cells;
+    out += r == 0 ? "\n  " : ",\n  ";
+    // The ID column holds the row number the fetch wrote: a JSON number.
+    const bool number = !cells[0].empty() && cells[0].find_first_not_of("0123456789") == Text::npos;
+    out += "{\"row\": " + (number ? cells[0] : JsonString(Utf8FromGbk(cells[0])));
+    out += ", \"title\": " + JsonString(Utf8FromGbk(cells[1]));
+    out += ", \"answerId\": " + JsonString(Utf8FromGbk(cells[2]));
+    out += ", \"checkCode\": " + JsonString(Utf8FromGbk(cells[3]));
+    out += ", \"status\": " + JsonString(Utf8FromGbk(cells[4])) + "}";
+  }
+  out += rows.empty() ? "]\n" : "\n]\n";
+  return out;
+}
+
+}  // namespace
+
+std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format) {
+  switch (format) {
+    case ListFormat::Table:
+      return Table(rows);
+    case ListFormat::Csv:
+      return Csv(rows);
+    case ListFormat::Json:
+      return Json(rows);
+  }
+  return {};
+}
+
+int DisplayWidth(std::string_view utf8) {
+  int width = 0;
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(utf8.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    width += c < 0 ? 1 : CodePointWidth(c);
+  }
+  return width;
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory_window_services.h"
+
+enum class ListFormat { Table, Csv, Json };
+
+// The list's rows for the terminal or a file.
+//   Table: one line a row under a header line, columns ID, 问题标题, 答案编号,
+//          效验码 aligned for a terminal (a CJK character takes two cells);
+//          control characters in a title show as blanks.
+//   Csv:   the same file as the window's export (AnswerListCsv).
+//   Json:  an array of {"row", "title", "answerId", "checkCode", "status"},
+//          texts in UTF-8 exactly as listed, escaped where JSON asks.
+std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format);
+
+// Terminal cells taken by a UTF-8 text: two for East Asian wide and
+// full-width characters, none for combining marks and control characters.
+int DisplayWidth(std::string_view utf8);
+
+// `utf8` as a JSON string literal, quotes included.
+std::string JsonString(std::string_view utf8);

@@ -1,0 +1,19 @@
+#pragma once
+
+// Ctrl+C in the terminal front end. WatchInterrupts blocks SIGINT in the
+// calling thread and starts a thread that takes it with sigwait, so nothing
+// runs in a signal handler; call it first in main, before any other thread
+// starts, so that every thread inherits the blocked signal. The first SIGINT
+// stops the run as the window's Stop does (RequestStop); the second ends the
+// process at once with exit code 130.
+void WatchInterrupts();
+
+// True once a SIGINT has come. A stop asked between two runs is cleared when
+// the next run begins, so the front end looks here before it starts one.
+bool Interrupted();
+
+// While the program only waits for the person (at a question), the first
+// SIGINT ends it at once: there is no run to stop.
+void QuitOnInterrupt(bool atOnce);
+
+constexpr int kExitStopped = 130;

@@ -1,0 +1,157 @@
+#include "cli/row_picking.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "export/answer_export.h"
+#include "selection/selection.h"
+#include "text/fixed_texts.h"
+
+namespace {
+
+constexpr Control kList = Control::超级列表框1;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsDecimal(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+void AddOnce(IdList& list, std::unordered_set<std::string>& seen, std::string id) {
+  if (seen.insert(id).second) list.ids.push_back(std::move(id));
+}
+
+IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column) {
+  IdList list;
+  std::unordered_set<std::string> seen;
+  for (size_t r = 1; r < records.size(); ++r) {
+    const auto& record = records[r];
+    // A blank line in an edited file is no record.
+    if (record.size() == 1 && Trimmed(record[0]).empty()) continue;
+    const std::string_view id = column < record.size() ? Trimmed(record[column]) : std::string_view();
+    if (!IsDecimal(id)) {
+      list.error = "record " + std::to_string(r + 1) + ": the 答案编号 column holds \"" + std::string(id) +
+                   "\", not an answer id";
+      return list;
+    }
+    AddOnce(list, seen, std::string(id));
+  }
+  return list;
+}
+
+IdList FromPlainList(std::string_view text) {
+  IdList list;
+  std::unordered_set<std::string> seen;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineNumber;
+    if (Trimmed(line).substr(0, 1) == "#") continue;
+    size_t i = 0;
+    while (i < line.size()) {
+      const size_t start = line.find_first_not_of(" \t\r,", i);
+      if (start == std::string_view::npos) break;
+      size_t stop = line.find_first_of(" \t\r,", start);
+      if (stop == std::string_view::npos) stop = line.size();
+      const std::string_view token = line.substr(start, stop - start);
+      if (!IsDecimal(token)) {
+        list.error = "line " + std::to_string(lineNumber) + ": \"" + std::string(token) +
+                     "\" is not an answer id (a list of ids, or a CSV with a 答案编号 column, is expected)";
+        return list;
+      }
+      AddOnce(list, seen, std::string(token));
+      i = stop;
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8) {
+  window.SetEditText(Control::编辑框关键字, GbkFromUtf8(keywordsUtf8));
+  SelectByKeyword();
+  return SelectionCount.load();
+}
+
+int TickAll(MemoryWindowServices& window) {
+  window.SetChecked(Control::选择框全选反选, 1);
+  ToggleSelectAll();
+  return SelectionCount.load();
+}
+
+int TickByIds(MemoryWindowServices& window, const std::vector<std::string>& ids, std::vector<std::string>& missing) {
+  const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+  std::unordered_set<std::string> found;
+  const int rows = window.ListRowCount(kList);
+  int ticked = 0;
+  for (int row = 0; row < rows; ++row) {
+    const Text id = window.ListGetCellText(kList, row, 2);
+    const bool tick = wanted.count(id) > 0;
+    if (window.ListGetRowCheck(kList, row) != (tick ? 1 : 0)) window.ListSetRowCheck(kList, row, tick ? 1 : 0);
+    if (tick) {
+      ++ticked;
+      found.insert(id);
+    }
+  }
+  SelectionCount = ticked;
+  missing.clear();
+  for (const std::string& id : ids) {
+    if (found.count(id) == 0) missing.push_back(id);
+  }
+  return ticked;
+}
+
+std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
+  std::vector<std::string> warnings;
+  if (Utf8FromGbk(GbkFromUtf8(keywordsUtf8)) != keywordsUtf8) {
+    warnings.emplace_back("the keywords hold a character that GBK titles cannot hold; it is looked for as \"?\"");
+  }
+  // The window ticks nothing for an empty text.
+  if (keywordsUtf8.empty()) return warnings;
+  // Split as the window does: at ASCII commas, a trailing comma adding nothing.
+  std::vector<std::string_view> pieces;
+  std::string_view rest = keywordsUtf8;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    pieces.push_back(rest.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
+  const bool empty = std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) { return p.empty(); });
+  const bool blank = std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) {
+    return !p.empty() && p.find_first_not_of(' ') == std::string_view::npos;
+  });
+  if (empty) {
+    warnings.emplace_back(
+        "an empty keyword (a leading or doubled comma) is found in every title: every answer is ticked");
+  } else if (blank) {
+    warnings.emplace_back("a keyword of blanks only is found in every title that holds a blank");
+  }
+  return warnings;
+}
+
+IdList ParseIdList(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  const std::string idHeader = Utf8FromGbk(fixed::ColumnHeader(2));
+  const size_t firstLineEnd = text.find('\n');
+  if (text.substr(0, firstLineEnd).find(idHeader) != std::string_view::npos) {
+    const auto records = ParseCsv(text);
+    if (!records) return {{}, "the CSV has a quoted field that is never closed"};
+    const auto& header = records->front();
+    const auto column = std::find_if(header.begin(), header.end(),
+                                     [&](const std::string& field) { return Trimmed(field) == idHeader; });
+    if (column == header.end()) return {{}, "the CSV's header row has no 答案编号 column"};
+    return FromCsv(*records, static_cast<size_t>(column - header.begin()));
+  }
+  return FromPlainList(text);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory_window_services.h"
+
+// How the terminal front end ticks rows: through the window's own handlers
+// where it has one, so the rules are the window's exactly.
+
+// Types the keywords (UTF-8) into the keyword box and runs the 一键选中
+// handler. Returns SelectionCount afterwards.
+int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8);
+
+// Ticks the select-all box and runs its handler. Returns the rows ticked.
+int TickAll(MemoryWindowServices& window);
+
+// Ticks the rows whose 答案编号 is one of `ids` and sets SelectionCount to
+// their number, which it returns. `missing` gets the ids that no row holds
+// (already hidden, or not this account's), in the given order.
+int TickByIds(MemoryWindowServices& window, const std::vector<std::string>& ids, std::vector<std::string>& missing);
+
+// What a person should hear before keywords are used (UTF-8, one line each):
+// a character the site's GBK titles cannot hold, or an empty keyword (from a
+// leading or doubled comma, or blanks only), which the window's rule finds
+// in every title.
+std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8);
+
+// The answer ids of a text: either a CSV whose header row has a 答案编号
+// column (an export, edited or not: every record's value in that column), or
+// a plain list of decimal ids separated by blanks, commas or line breaks
+// (lines starting with "#" are comments). Duplicates are dropped, order kept.
+struct IdList {
+  std::vector<std::string> ids;
+  std::string error;  // UTF-8; empty when the text was understood
+};
+IdList ParseIdList(std::string_view text);

@@ -1,0 +1,207 @@
+#include "cli/terminal_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "text/fixed_texts.h"
+
+namespace {
+
+constexpr Control kList = Control::超级列表框1;
+constexpr int kBarWidth = 24;
+constexpr auto kTickEvery = std::chrono::milliseconds(250);
+
+std::string Clock(std::chrono::seconds seconds) {
+  const long long total = seconds.count();
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  }
+  return text;
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+TerminalReport::TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal)
+    : window_(window), out_(out), err_(err), errIsTerminal_(errIsTerminal) {}
+
+TerminalReport::~TerminalReport() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  if (ticker_.joinable()) ticker_.join();
+}
+
+void TerminalReport::ClearProgressLocked() {
+  if (progressLine_.empty()) return;
+  err_ << "\r\x1b[K" << std::flush;
+  progressLine_.clear();
+}
+
+void TerminalReport::DrawProgressLocked() {
+  if (!errIsTerminal_) return;
+  std::string line;
+  if (hiding_) {
+    line = BarTextLocked();
+  } else if (fetching_) {
+    line = "fetching: page " + std::to_string(fetched_.pageOffset / fixed::kPageStep + 1) + ", " +
+           std::to_string(fetched_.rows) + " answers so far";
+  }
+  if (StopRequested() && !line.empty()) line += "  stopping...";
+  if (line == progressLine_) return;
+  err_ << ("\r\x1b[K" + line) << std::flush;
+  progressLine_ = line;
+}
+
+std::string TerminalReport::BarTextLocked() const {
+  const int done = hide_.hidden + hide_.failed;
+  const int total = std::max(hide_.asked, done);
+  const int filled = total > 0 ? done * kBarWidth / total : 0;
+  std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
+                     std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " + std::to_string(done) + "/" +
+                     std::to_string(total) + " " + std::to_string(total > 0 ? done * 100 / total : 100) + "%";
+  const auto now = std::chrono::steady_clock::now();
+  if (done > 0 && done < total) {
+    const auto elapsed = now - hideStart_;
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(elapsed * (total - done) / done);
+    line += "  ETA " + Clock(left);
+  } else if (done < total) {
+    line += "  ETA --:--";
+  }
+  if (pauseEnd_ > now) {
+    char wait[48];
+    std::snprintf(wait, sizeof wait, "  next request in %.1f s",
+                  std::chrono::duration<double>(pauseEnd_ - now).count());
+    line += wait;
+  }
+  return line;
+}
+
+void TerminalReport::Tick() {
+  std::unique_lock lock(mutex_);
+  while (!ending_) {
+    wake_.wait_for(lock, kTickEvery);
+    if (hiding_) DrawProgressLocked();
+  }
+}
+
+void TerminalReport::Note(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  ClearProgressLocked();
+  // One write: standard error is unbuffered, and another program may share the terminal.
+  err_ << (line + '\n') << std::flush;
+  DrawProgressLocked();
+}
+
+void TerminalReport::FetchStarted() {
+  std::lock_guard lock(mutex_);
+  fetching_ = true;
+  fetched_ = {};
+  DrawProgressLocked();
+}
+
+void TerminalReport::FetchPage(int pageOffset, int rows) {
+  // The in-memory window keeps a log of every call for tests; a long run has no use for it.
+  window_.TakeLog();
+  std::lock_guard lock(mutex_);
+  fetched_.pageOffset = pageOffset;
+  fetched_.rows = rows;
+  DrawProgressLocked();
+}
+
+void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) {
+  char line[160];
+  std::snprintf(line, sizeof line, "page %d brought nothing back; asking again in %.0f s (try %d of 3)",
+                pageOffset / fixed::kPageStep + 1, static_cast<double>(wait.count()) / 1000.0, attempt);
+  Note(line);
+}
+
+void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
+  window_.TakeLog();
+  std::lock_guard lock(mutex_);
+  fetching_ = false;
+  fetched_ = {end, pageOffset, rows};
+  ClearProgressLocked();
+}
+
+void TerminalReport::HideStarted() {
+  std::lock_guard lock(mutex_);
+  hiding_ = true;
+  hide_ = {};
+  hide_.asked = window_.GetProgressMaximum(Control::进度条1);
+  reasons_.clear();
+  hideStart_ = std::chrono::steady_clock::now();
+  pauseEnd_ = {};
+  DrawProgressLocked();
+  if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
+}
+
+void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
+  const std::string id = Utf8FromGbk(window_.ListGetCellText(kList, row, 2));
+  const std::string title = OneLine(Utf8FromGbk(window_.ListGetCellText(kList, row, 1)));
+  const Text status = hidden ? fixed::StatusHidden() : fixed::StatusHideFailed();
+  std::string line = Utf8FromGbk(status) + "  " + id + "  " + title;
+  const Text reason = hidden ? Text() : DescribeFailure(failure);
+  if (!hidden) line += "  -- " + Utf8FromGbk(reason);
+  window_.TakeLog();
+
+  std::lock_guard lock(mutex_);
+  if (hidden) {
+    ++hide_.hidden;
+  } else {
+    ++hide_.failed;
+    reasons_[row] = reason;
+  }
+  ClearProgressLocked();
+  out_ << (line + '\n') << std::flush;
+  DrawProgressLocked();
+}
+
+void TerminalReport::HidePause(std::chrono::milliseconds pause) {
+  std::lock_guard lock(mutex_);
+  pauseEnd_ = std::chrono::steady_clock::now() + pause;
+  // Long pauses (the slowing mode backs off for minutes) are worth a line of their own.
+  if (pause >= std::chrono::seconds(30)) {
+    ClearProgressLocked();
+    err_ << "the site keeps refusing: waiting " + Clock(std::chrono::duration_cast<std::chrono::seconds>(pause)) +
+                " before the next request\n"
+         << std::flush;
+  }
+  DrawProgressLocked();
+}
+
+void TerminalReport::HideEnded(int hidden, int failed, bool stopped) {
+  std::lock_guard lock(mutex_);
+  hiding_ = false;
+  hide_.hidden = hidden;
+  hide_.failed = failed;
+  hide_.stopped = stopped;
+  pauseEnd_ = {};
+  ClearProgressLocked();
+}
+
+TerminalReport::FetchResult TerminalReport::Fetched() const {
+  std::lock_guard lock(mutex_);
+  return fetched_;
+}
+
+TerminalReport::HideResult TerminalReport::Hidden() const {
+  std::lock_guard lock(mutex_);
+  return hide_;
+}
+
+std::map<int, Text> TerminalReport::FailureReasons() const {
+  std::lock_guard lock(mutex_);
+  return reasons_;
+}

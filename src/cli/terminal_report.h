@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "platform/memory_window_services.h"
+#include "platform/run_control.h"
+
+// How a fetch and a hide run show in a terminal. Standard output gets one
+// line a finished row (its outcome, id, title and, for a failure, why);
+// standard error gets notes, and, only when it is a terminal, a progress line
+// redrawn in place: the pages fetched, or a bar with the rows done and an
+// estimate of the time left (a ticker keeps it moving during pauses).
+class TerminalReport : public RunObserver {
+ public:
+  TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal);
+  ~TerminalReport() override;
+  TerminalReport(const TerminalReport&) = delete;
+  TerminalReport& operator=(const TerminalReport&) = delete;
+
+  void FetchStarted() override;
+  void FetchPage(int pageOffset, int rows) override;
+  void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) override;
+  void FetchEnded(FetchEnd end, int pageOffset, int rows) override;
+  void HideStarted() override;
+  void HideRowFinished(int row, bool hidden, const RowFailure& failure) override;
+  void HidePause(std::chrono::milliseconds pause) override;
+  void HideEnded(int hidden, int failed, bool stopped) override;
+
+  // A line for standard error (UTF-8, no line end), written clear of the progress line.
+  void Note(const std::string& line);
+
+  struct FetchResult {
+    FetchEnd end = FetchEnd::EndMarker;
+    int pageOffset = 0;
+    int rows = 0;
+  };
+  FetchResult Fetched() const;
+  struct HideResult {
+    int asked = 0;  // rows ticked when the run started
+    int hidden = 0;
+    int failed = 0;
+    bool stopped = false;
+  };
+  HideResult Hidden() const;
+  // Why each failed row failed (GBK), by row.
+  std::map<int, Text> FailureReasons() const;
+
+ private:
+  void ClearProgressLocked();
+  void DrawProgressLocked();
+  std::string BarTextLocked() const;
+  void Tick();
+
+  MemoryWindowServices& window_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const bool errIsTerminal_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string progressLine_;  // what the progress line shows now; empty: nothing drawn
+  bool hiding_ = false;
+  bool fetching_ = false;
+  FetchResult fetched_;
+  HideResult hide_;
+  std::map<int, Text> reasons_;
+  std::chrono::steady_clock::time_point hideStart_;
+  std::chrono::steady_clock::time_point pauseEnd_;
+  bool ending_ = false;
+  std::thread ticker_;
+};

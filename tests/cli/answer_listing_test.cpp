@@ -1,0 +1,105 @@
+#include "cli/answer_listing.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/json_reader.h"
+#include "export/answer_export.h"
+
+namespace {
+
+MemoryWindowServices::Row MakeRow(const std::string& number, const std::string& titleUtf8, const std::string& id) {
+  MemoryWindowServices::Row row;
+  row.cells = {number, GbkFromUtf8(titleUtf8), id, "code" + id, GbkFromUtf8("获取成功")};
+  return row;
+}
+
+// The display column at which `needle` starts in `line`.
+int ColumnOf(const std::string& line, const std::string& needle) {
+  const size_t at = line.find(needle);
+  return at == std::string::npos ? -1 : DisplayWidth(line.substr(0, at));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(DisplayWidthTest, CountsTerminalCells) {
+  const struct {
+    const char* text;
+    int width;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"手机", 4},              // wide
+      {"Ａ１，", 6},            // full-width Latin, digit and comma
+      {"ｱｲ", 2},                // half-width katakana stay narrow
+      {"e\xCC\x81", 1},         // e + combining acute accent
+      {"a\tb", 2},              // control characters take no cell
+      {"\xF0\x9F\x98\x80", 2},  // an emoji outside the BMP
+      {"\xFF", 1},              // a malformed byte shows as one replacement character
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+}
+
+TEST(AnswerListingTest, TableColumnsLineUpWhateverTheTitlesAreMadeOf) {
+  const std::vector<MemoryWindowServices::Row> rows = {
+      MakeRow("1", "手机充不进电怎么办", "1403916611"),
+      MakeRow("2", "Python list", "1403969340"),
+      MakeRow("3", "Ｅｘｃｅｌ 表格，冻结", "1404033295"),
+      MakeRow("10", "tab\there", "7"),
+  };
+  const auto lines = Lines(AnswerListing(rows, ListFormat::Table));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].rfind("ID", 0), 0u);
+  const int idColumn = ColumnOf(lines[0], "答案编号");
+  const int codeColumn = ColumnOf(lines[0], "效验码");
+  const char* ids[] = {"1403916611", "1403969340", "1404033295", "7"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(ColumnOf(lines[i + 1], std::string("  ") + ids[i] + "  ") + 2, idColumn) << lines[i + 1];
+    EXPECT_EQ(ColumnOf(lines[i + 1], std::string("code") + ids[i]), codeColumn) << lines[i + 1];
+  }
+  EXPECT_NE(lines[4].find("tab here"), std::string::npos);
+}
+
+TEST(AnswerListingTest, JsonIsValidAndCarriesTitlesExactly) {
+  const std::vector<std::string> titles = {"手机充不进电怎么办", "He said \"hi\" \\ back", "A&amp;B <b>x</b> / y",
+                                           "tab\there\x01", "全角，逗号"};
+  std::vector<MemoryWindowServices::Row> rows;
+  for (size_t i = 0; i < titles.size(); ++i)
+    rows.push_back(MakeRow(std::to_string(i + 1), titles[i], "10" + std::to_string(i)));
+  // A GBK lead byte with no second byte stands for no character.
+  rows.push_back(MakeRow("6", "", "106"));
+  rows.back().cells[1] = "broken\x81";
+
+  const auto document = json_test::Parse(AnswerListing(rows, ListFormat::Json));
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->items.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& item = document->items[i].members;
+    EXPECT_EQ(item.at("row").kind, json_test::Value::Kind::Number);
+    EXPECT_EQ(item.at("row").text, std::to_string(i + 1));
+    EXPECT_EQ(item.at("title").text, Utf8FromGbk(rows[i].cells[1]));
+    EXPECT_EQ(item.at("answerId").text, rows[i].cells[2]);
+    EXPECT_EQ(item.at("checkCode").text, rows[i].cells[3]);
+    EXPECT_EQ(item.at("status").text, "获取成功");
+  }
+  EXPECT_EQ(document->items[5].members.at("title").text, "broken\xEF\xBF\xBD");
+  EXPECT_EQ(json_test::Parse(AnswerListing({}, ListFormat::Json))->items.size(), 0u);
+}
+
+TEST(AnswerListingTest, CsvIsTheWindowsExport) {
+  const std::vector<MemoryWindowServices::Row> rows = {MakeRow("1", "逗号,和\"引号\"", "11"),
+                                                       MakeRow("2", "Python", "12")};
+  std::vector<ExportRow> exported(2);
+  for (size_t i = 0; i < 2; ++i) exported[i].cells = rows[i].cells;
+  EXPECT_EQ(AnswerListing(rows, ListFormat::Csv), AnswerListCsv(exported));
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The quillmere-cli program as a child process, where the process itself is
+// the point: signals, exit codes, terminals and time between requests.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/site_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A running quillmere-cli with its standard output and error collected.
+class Child {
+ public:
+  struct Options {
+    std::vector<std::string> args;
+    std::optional<std::string> cookie;
+    bool errOnTerminal = false;  // standard error on a pseudo-terminal
+  };
+
+  explicit Child(const Options& options) {
+    int outPipe[2];
+    int errPipe[2] = {-1, -1};
+    int master = -1;
+    int slave = -1;
+    if (pipe(outPipe) != 0) std::abort();
+    if (options.errOnTerminal) {
+      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
+    } else if (pipe(errPipe) != 0) {
+      std::abort();
+    }
+    std::vector<std::string> argv = {QUILLMERE_CLI_PATH};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argvPointers;
+    for (auto& a : argv) argvPointers.push_back(a.data());
+    argvPointers.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int devNull = open("/dev/null", O_RDONLY);
+      dup2(devNull, 0);
+      dup2(outPipe[1], 1);
+      dup2(options.errOnTerminal ? slave : errPipe[1], 2);
+      if (options.cookie) {
+        setenv("QUILLMERE_COOKIE", options.cookie->c_str(), 1);
+      } else {
+        unsetenv("QUILLMERE_COOKIE");
+      }
+      setenv("no_proxy", "127.0.0.1", 1);
+      execv(argvPointers[0], argvPointers.data());
+      _exit(127);
+    }
+    close(outPipe[1]);
+    if (options.errOnTerminal) {
+      close(slave);
+      errFd_ = master;
+    } else {
+      close(errPipe[1]);
+      errFd_ = errPipe[0];
+    }
+    outFd_ = outPipe[0];
+    reader_ = std::thread([this] { Drain(); });
+  }
+
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // The exit code, or minus the signal that killed it.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    reader_.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  std::string out;
+  std::string err;
+
+ private:
+  void Drain() {
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+      if (poll(fds, 2, -1) < 0) break;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {  // end of the pipe, or EIO once the terminal's other side is gone
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+          continue;
+        }
+        (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  bool exited_ = false;
+  std::thread reader_;
+};
+
+class CliProcessTest : public SiteFixture {
+ protected:
+  // A new account's cookie text.
+  std::string LogInWith(int answers, const std::string& name = "u") {
+    LogIn(site::StandInSite::GenerateAccount(name, "pw", answers));
+    return site.SessionCookieName() + "=" + site.Session(name);
+  }
+  std::vector<std::string> Args(std::vector<std::string> rest) {
+    rest.insert(rest.begin(), {"--site-host", "127.0.0.1:" + std::to_string(site.Port())});
+    return rest;
+  }
+  // Waits until the site has received `count` hide requests; false after `limit`.
+  bool AwaitHideRequests(size_t count, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (RequestsTo("/submit/user").size() < count) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+};
+
+TEST_F(CliProcessTest, CtrlCDuringAStalledHideStopsAtOnceWithTheSummary) {
+  const std::string cookie = LogInWith(4);
+  site::Fault stall;
+  stall.kind = site::FaultKind::Stall;
+  site.SetFault("/submit/user", stall);
+
+  Child child({Args({"hide", "--all", "--yes"}), cookie});
+  ASSERT_TRUE(AwaitHideRequests(1, std::chrono::seconds(20)));
+  // Let the request sit in its stall a moment, as a person would before pressing Ctrl+C.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto pressed = Clock::now();
+  child.Signal(SIGINT);
+  const int code = child.Wait();
+  const auto took = Clock::now() - pressed;
+
+  EXPECT_EQ(code, 130) << child.err;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(RequestsTo("/submit/user").size(), 1u);
+  EXPECT_NE(child.out.find("隐藏失败"), std::string::npos) << child.out;
+  EXPECT_NE(child.out.find("0 hidden, 1 failed, 3 not sent (of 4 ticked); stopped"), std::string::npos) << child.out;
+  EXPECT_NE(child.err.find("stopping"), std::string::npos) << child.err;
+}
+
+TEST_F(CliProcessTest, NoCookieIsAUsageErrorWithAClearMessage) {
+  LogInWith(2);
+  Child child({Args({"list"}), std::nullopt});
+  EXPECT_EQ(child.Wait(), 2);
+  EXPECT_NE(child.err.find("no session: set QUILLMERE_COOKIE"), std::string::npos) << child.err;
+  EXPECT_EQ(child.out, "");
+  EXPECT_TRUE(site.Requests().empty());
+}
+
+TEST_F(CliProcessTest, PaceSpacesTheHideRequests) {
+  const std::string cookie = LogInWith(4);
+  // Watch the requests arrive: the site records each as it comes.
+  std::vector<Clock::time_point> arrivals;
+  Child child({Args({"hide", "--all", "--yes", "--pace", "0.3"}), cookie});
+  for (size_t n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(AwaitHideRequests(n, std::chrono::seconds(20)));
+    arrivals.push_back(Clock::now());
+  }
+  EXPECT_EQ(child.Wait(), 0) << child.err;
+  for (size_t i = 1; i < arrivals.size(); ++i) {
+    // Seen by polling every 2 ms: a gap can look up to that much shorter than it was.
+    EXPECT_GE(arrivals[i] - arrivals[i - 1], std::chrono::milliseconds(300 - 5)) << "gap " << i;
+  }
+  EXPECT_NE(child.out.find("4 hidden, 0 failed (of 4 ticked)"), std::string::npos) << child.out;
+}
+
+TEST_F(CliProcessTest, TheProgressBarIsDrawnOnATerminalOnly) {
+  for (const bool terminal : {false, true}) {
+    const std::string cookie = LogInWith(3, terminal ? "on-terminal" : "on-pipe");
+    Child child({Args({"hide", "--all", "--yes", "--pace", "0.3"}), cookie, terminal});
+    EXPECT_EQ(child.Wait(), 0) << child.err;
+    EXPECT_EQ(child.err.find("ETA") != std::string::npos, terminal) << child.err;
+    EXPECT_EQ(child.err.find("[#") != std::string::npos || child.err.find("[-") != std::string::npos, terminal)
+        << child.err;
+    EXPECT_EQ(child.err.find('\r') != std::string::npos, terminal) << child.err;
+    // The rows themselves go to standard output either way.
+    EXPECT_NE(child.out.find("3 hidden, 0 failed"), std::string::npos) << child.out;
+  }
+}
+
+}  // namespace

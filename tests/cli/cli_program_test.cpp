@@ -1,0 +1,327 @@
+#include "cli/cli_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "cli/json_reader.h"
+#include "export/answer_export.h"
+#include "support/site_fixture.h"
+#include "text/fixed_texts.h"
+
+namespace {
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// The front end against the stand-in site, in this process: what a person
+// types after "quillmere-cli --site-host 127.0.0.1:PORT".
+class CliProgramTest : public SiteFixture {
+ protected:
+  CliRun Cli(std::vector<std::string> args, std::optional<std::string> cookie, const std::string& input = "",
+             bool inIsTerminal = false) {
+    if (std::find(args.begin(), args.end(), "--site-host") == args.end()) {
+      args.insert(args.begin(), {"--site-host", "127.0.0.1:" + std::to_string(site.Port())});
+    }
+    args.insert(args.begin(), "quillmere-cli");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie)};
+    CliRun run;
+    run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  // An account whose titles are given; its cookie text.
+  std::string AddAccount(const std::string& name, const std::vector<std::string>& titlesUtf8) {
+    site::Account account;
+    account.name = name;
+    account.password = "pw";
+    for (size_t i = 0; i < titlesUtf8.size(); ++i) {
+      site::Answer answer;
+      answer.id = std::to_string(2000000 + i);
+      answer.checkCode = "c" + std::to_string(i) + name;
+      answer.title = GbkFromUtf8(titlesUtf8[i]);
+      account.answers.push_back(answer);
+    }
+    site.AddAccount(account);
+    return site.SessionCookieName() + "=" + site.Session(name);
+  }
+
+  std::set<size_t> HiddenRows(const std::string& name) {
+    std::set<size_t> hidden;
+    const auto answers = site.Answers(name);
+    for (size_t i = 0; i < answers.size(); ++i) {
+      if (answers[i].hidden) hidden.insert(i);
+    }
+    return hidden;
+  }
+
+  size_t HideRequests() { return RequestsTo("/submit/user").size(); }
+};
+
+const std::vector<std::string> kAwkwardTitles = {"手机充不进电怎么办", "He said \"hi\" \\ back",
+                                                 "A&amp;B <b>x</b>, and more", "Ｅｘｃｅｌ 全角，逗号", "Python"};
+
+TEST_F(CliProgramTest, ListInEveryFormatIsTheSitesAnswers) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const auto answers = site.Answers("u");
+
+  // CSV: the window's export of the fetched list, byte for byte.
+  const CliRun csv = Cli({"list", "--format", "csv"}, cookie);
+  EXPECT_EQ(csv.code, 0) << csv.err;
+  std::vector<ExportRow> expected;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    ExportRow row;
+    row.cells = {DecimalText(static_cast<long long>(i + 1)), answers[i].title, answers[i].id, answers[i].checkCode,
+                 fixed::StatusFetched()};
+    expected.push_back(row);
+  }
+  EXPECT_EQ(csv.out, AnswerListCsv(expected));
+
+  const CliRun json = Cli({"list", "--format", "json"}, cookie);
+  EXPECT_EQ(json.code, 0) << json.err;
+  const auto document = json_test::Parse(json.out);
+  ASSERT_TRUE(document) << json.out;
+  ASSERT_EQ(document->items.size(), answers.size());
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(document->items[i].members.at("title").text, kAwkwardTitles[i]);
+    EXPECT_EQ(document->items[i].members.at("answerId").text, answers[i].id);
+    EXPECT_EQ(document->items[i].members.at("checkCode").text, answers[i].checkCode);
+  }
+
+  const CliRun table = Cli({"list"}, cookie);
+  EXPECT_EQ(table.code, 0) << table.err;
+  std::istringstream lines(table.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("ID", 0), 0u);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(std::to_string(i + 1) + " ", 0), 0u) << line;
+    EXPECT_NE(line.find(kAwkwardTitles[i]), std::string::npos) << line;
+    EXPECT_LT(line.find(answers[i].id), line.find(answers[i].checkCode)) << line;
+    EXPECT_NE(line.find(answers[i].checkCode), std::string::npos) << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+
+  // --output: the same bytes in the file, nothing on standard output.
+  const std::string path = ::testing::TempDir() + "cli_list.json";
+  const CliRun file = Cli({"list", "--format", "json", "--output", path}, cookie);
+  EXPECT_EQ(file.code, 0) << file.err;
+  EXPECT_EQ(file.out, "");
+  std::ifstream written(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), json.out);
+  std::remove(path.c_str());
+  EXPECT_EQ(HideRequests(), 0u);
+}
+
+TEST_F(CliProgramTest, KeywordsHideExactlyWhatTheWindowWouldTick) {
+  const std::vector<std::string> titles = {
+      "手机充不进电怎么办",  // 0
+      "Python 入门",         // 1
+      "python 小写",         // 2
+      "电脑,手机都坏了",     // 3 an ASCII comma inside a title
+      "电脑，手机哪个好",    // 4 a full-width comma
+      "PYTHON",              // 5
+      "微信",                // 6
+  };
+  const struct {
+    std::string keywords;
+    std::set<size_t> hidden;
+  } cases[] = {
+      {"手机", {0, 3, 4}},
+      {"Python", {1}},  // case matters
+      {"python,微信", {2, 6}},
+      {"Python,微信,", {1, 6}},  // a trailing comma adds no keyword
+      {"电脑，手机", {4}},       // a full-width comma is part of the keyword
+      {"电脑,手机", {0, 3, 4}},
+      {",微信", {0, 1, 2, 3, 4, 5, 6}},  // a leading comma makes an empty keyword: every title
+      {"微信,,PYTHON", {0, 1, 2, 3, 4, 5, 6}},
+      {" Python", {}},  // blanks are kept
+      {"", {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "k" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, titles);
+    const CliRun run = Cli({"hide", "--keywords", c.keywords, "--yes"}, cookie);
+    EXPECT_EQ(run.code, 0) << c.keywords << "\n" << run.err;
+    EXPECT_EQ(HiddenRows(name), c.hidden) << "keywords \"" << c.keywords << "\"";
+    if (!c.hidden.empty()) {
+      EXPECT_NE(run.out.find(std::to_string(c.hidden.size()) + " hidden, 0 failed"), std::string::npos) << run.out;
+    }
+  }
+}
+
+TEST_F(CliProgramTest, IdsFromAnEditedExportHideJustThoseRows) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const std::string path = ::testing::TempDir() + "cli_export.csv";
+  ASSERT_EQ(Cli({"list", "--format", "csv", "--output", path}, cookie).code, 0);
+
+  std::ifstream file(path, std::ios::binary);
+  auto records = *ParseCsv(std::string(std::istreambuf_iterator<char>(file), {}));
+  file.close();
+  // What a person does in a spreadsheet: keep the rows to hide (2 and 3: titles with quotes and
+  // commas), delete the rest, save.
+  std::vector<ExportRow> kept;
+  for (size_t r : {2u, 3u}) {
+    ExportRow row;
+    for (size_t f = 0; f < 5; ++f) row.cells[f] = GbkFromUtf8(records[r][f]);
+    kept.push_back(row);
+  }
+  ASSERT_EQ(WriteFileWhole(path, AnswerListCsv(kept)), "");
+
+  const CliRun run = Cli({"hide", "--ids", path, "--yes"}, cookie);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(HiddenRows("u"), (std::set<size_t>{1, 2}));
+  EXPECT_EQ(HideRequests(), 2u);
+  EXPECT_NE(run.out.find("2 hidden, 0 failed"), std::string::npos) << run.out;
+
+  // The same file again: those answers are gone from the list, nothing is sent, and that is no failure.
+  site.ClearRequests();
+  const CliRun again = Cli({"hide", "--ids", path, "--yes"}, cookie);
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(HideRequests(), 0u);
+  EXPECT_NE(again.err.find("2 of the 2 ids are not in the list"), std::string::npos) << again.err;
+
+  // A plain list on standard input, after the cookie line.
+  const CliRun piped = Cli({"--cookie-stdin", "hide", "--ids", "-", "--yes"}, std::nullopt,
+                           cookie + "\n" + site.Answers("u")[4].id + "\n");
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(HiddenRows("u"), (std::set<size_t>{1, 2, 4}));
+  std::remove(path.c_str());
+}
+
+TEST_F(CliProgramTest, DryRunSendsNoHideRequest) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const CliRun run = Cli({"hide", "--all", "--dry-run"}, cookie);
+  EXPECT_EQ(run.code, 0) << run.err;
+  for (const auto& request : site.Requests()) EXPECT_EQ(request.requestLine.rfind("POST", 0), std::string::npos);
+  EXPECT_EQ(HideRequests(), 0u);
+  EXPECT_TRUE(HiddenRows("u").empty());
+  for (const auto& answer : site.Answers("u")) EXPECT_NE(run.out.find(answer.id), std::string::npos);
+  EXPECT_NE(run.err.find("5 answers would be hidden"), std::string::npos) << run.err;
+}
+
+TEST_F(CliProgramTest, AsksOnATerminalAndRefusesWithoutOne) {
+  const struct {
+    std::string input;
+    bool terminal;
+    int code;
+    bool hides;
+  } cases[] = {
+      {"y\n", true, 0, true},   {"n\n", true, 0, false}, {"\n", true, 0, false},  // the default is no
+      {"", true, 0, false},                                                       // end of input is no
+      {"y\n", false, 2, false},                                                   // not a terminal: no one to ask
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    site.ClearRequests();
+    const std::string cookie = AddAccount("a" + std::to_string(n++), kAwkwardTitles);
+    const CliRun run = Cli({"hide", "--keywords", "Python"}, cookie, c.input, c.terminal);
+    EXPECT_EQ(run.code, c.code) << c.input << run.err;
+    EXPECT_EQ(HideRequests(), c.hides ? 1u : 0u) << c.input;
+    EXPECT_EQ(run.err.find("隐藏 1 条回答? [y/N]") != std::string::npos, c.terminal) << run.err;
+    if (!c.terminal) {
+      EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST_F(CliProgramTest, FailedRowsNameTheirReasonAndExitWithOne) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  site.AddAccount(account);
+  const std::string cookie = site.SessionCookieName() + "=" + site.Session("u");
+  site::Fault fault;
+  fault.kind = site::FaultKind::ErrorStatus;
+  fault.status = 503;
+  fault.times = 1;
+  site.SetFault("/submit/user", fault);
+  const std::string path = ::testing::TempDir() + "cli_after.csv";
+  const CliRun run = Cli({"hide", "--all", "--yes", "--output", path}, cookie);
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_NE(run.out.find("隐藏失败  " + account.answers[0].id), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("网站回复 HTTP 503"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("隐藏成功  " + account.answers[1].id), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 hidden, 1 failed (of 3 ticked)"), std::string::npos) << run.out;
+  // The file after the run: statuses and the reason, as the window's export has them.
+  std::ifstream file(path, std::ios::binary);
+  const auto records = *ParseCsv(std::string(std::istreambuf_iterator<char>(file), {}));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1][4], "隐藏失败");
+  EXPECT_EQ(records[1][6].rfind("网站回复 HTTP 503", 0), 0u);
+  EXPECT_EQ(records[2][4], "隐藏成功");
+  std::remove(path.c_str());
+}
+
+TEST_F(CliProgramTest, SessionsThatCannotWork) {
+  AddAccount("u", kAwkwardTitles);
+  // No cookie at all, or nothing usable in it: a usage error before any request.
+  for (const std::optional<std::string>& cookie :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("no pairs here")}) {
+    const CliRun run = Cli({"list"}, cookie);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find(cookie && !cookie->empty() ? "no name=value" : "no session: set QUILLMERE_COOKIE"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_TRUE(site.Requests().empty());
+
+  // A cookie the site does not know: an empty list and the hint, for list and hide alike.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--yes"}}) {
+    const CliRun run = Cli(args, "BDUSS=not-a-session");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("listed 0 answers"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("may not be logged in"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(HideRequests(), 0u);
+  const CliRun noLogin = Cli({"list"}, "OTHER=1");
+  EXPECT_NE(noLogin.err.find("has no BDUSS"), std::string::npos) << noLogin.err;
+}
+
+TEST_F(CliProgramTest, UsageErrors) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const std::string missing = ::testing::TempDir() + "no_such_ids_file";
+  const std::string badIds = ::testing::TempDir() + "bad_ids";
+  ASSERT_EQ(WriteFileWhole(badIds, "12\nabc\n"), "");
+  const struct {
+    std::vector<std::string> args;
+    const char* errorHas;
+  } cases[] = {
+      {{}, "A subcommand is required"},
+      {{"hide", "--yes"}, "Exactly 1 option"},
+      {{"hide", "--all", "--keywords", "x"}, "Exactly 1 option"},
+      {{"hide", "--all", "--pace", "1", "--auto-slow"}, "excludes"},
+      {{"hide", "--all", "--pace", "0"}, "--pace"},
+      {{"list", "--format", "xml"}, "--format"},
+      {{"hide", "--ids", missing}, "cannot read"},
+      {{"hide", "--ids", badIds}, "line 2"},
+      {{"--site-host", "example.com:80", "list"}, "on this machine"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args, cookie);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(c.errorHas), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(site.Requests().empty());
+  std::remove(badIds.c_str());
+  const CliRun help = Cli({"--help"}, std::nullopt);
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("QUILLMERE_COOKIE"), std::string::npos);
+  EXPECT_NE(help.out.find("--site-host"), std::string::npos);
+}
+
+}  // namespace
