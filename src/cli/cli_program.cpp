@@ -134,7 +134,9 @@ class Program {
         options_(options),
         cookies_(cookies),
         report_(window_, context.out, context.err, context.errIsTerminal),
-        scope_(window_, report_) {}
+        scope_(window_, report_) {
+    window_.SetLogging(false);  // no one reads the call log here
+  }
 
   // The list as the fetch leaves it; false when it was stopped.
   bool Fetch() {

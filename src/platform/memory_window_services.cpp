@@ -24,7 +24,7 @@ int MemoryWindowServices::ListRowCount(Control list) {
     std::lock_guard lock(mutex_);
     n = static_cast<int>(rows_.size());
   }
-  Log(Describe("ListRowCount", list));
+  if (logging_) Log(Describe("ListRowCount", list));
   return n;
 }
 
@@ -37,7 +37,7 @@ int MemoryWindowServices::ListAppendRow(Control list, const Text& column0) {
     rows_.push_back(row);
     index = static_cast<int>(rows_.size()) - 1;
   }
-  Log(Describe("ListAppendRow", list, Utf8FromGbk(column0)));
+  if (logging_) Log(Describe("ListAppendRow", list, Utf8FromGbk(column0)));
   return index;
 }
 
@@ -49,7 +49,7 @@ Text MemoryWindowServices::ListGetCellText(Control list, int row, int column) {
       text = rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
     }
   }
-  Log(Describe("ListGetCellText", list, std::to_string(row) + " " + std::to_string(column)));
+  if (logging_) Log(Describe("ListGetCellText", list, std::to_string(row) + " " + std::to_string(column)));
   return text;
 }
 
@@ -60,7 +60,7 @@ void MemoryWindowServices::ListSetCellText(Control list, int row, int column, co
       rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = text;
     }
   }
-  Log(Describe("ListSetCellText", list,
+  if (logging_) Log(Describe("ListSetCellText", list,
                std::to_string(row) + " " + std::to_string(column) + " " + Utf8FromGbk(text)));
 }
 
@@ -70,7 +70,7 @@ int MemoryWindowServices::ListGetRowCheck(Control list, int row) {
     std::lock_guard lock(mutex_);
     if (row >= 0 && row < static_cast<int>(rows_.size())) state = rows_[static_cast<size_t>(row)].check;
   }
-  Log(Describe("ListGetRowCheck", list, std::to_string(row)));
+  if (logging_) Log(Describe("ListGetRowCheck", list, std::to_string(row)));
   return state;
 }
 
@@ -79,11 +79,11 @@ void MemoryWindowServices::ListSetRowCheck(Control list, int row, int state) {
     std::lock_guard lock(mutex_);
     if (row >= 0 && row < static_cast<int>(rows_.size())) rows_[static_cast<size_t>(row)].check = state ? 1 : 0;
   }
-  Log(Describe("ListSetRowCheck", list, std::to_string(row) + " " + std::to_string(state)));
+  if (logging_) Log(Describe("ListSetRowCheck", list, std::to_string(row) + " " + std::to_string(state)));
 }
 
 void MemoryWindowServices::ListEnsureVisible(Control list, int row) {
-  Log(Describe("ListEnsureVisible", list, std::to_string(row)));
+  if (logging_) Log(Describe("ListEnsureVisible", list, std::to_string(row)));
 }
 
 void MemoryWindowServices::ListDeleteAllRows(Control list) {
@@ -92,7 +92,7 @@ void MemoryWindowServices::ListDeleteAllRows(Control list) {
     // Queued RowCheckChanged events stay: they read the row when handled (-1 once it is gone).
     rows_.clear();
   }
-  Log(Describe("ListDeleteAllRows", list));
+  if (logging_) Log(Describe("ListDeleteAllRows", list));
 }
 
 void MemoryWindowServices::SetEnabled(Control control, bool enabled) {
@@ -100,7 +100,7 @@ void MemoryWindowServices::SetEnabled(Control control, bool enabled) {
     std::lock_guard lock(mutex_);
     enabled_[control] = enabled;
   }
-  Log(Describe("SetEnabled", control, enabled ? "1" : "0"));
+  if (logging_) Log(Describe("SetEnabled", control, enabled ? "1" : "0"));
 }
 
 bool MemoryWindowServices::IsEnabled(Control control) {
@@ -114,7 +114,7 @@ void MemoryWindowServices::SetCaption(Control control, const Text& text) {
     std::lock_guard lock(mutex_);
     captions_[control] = text;
   }
-  Log(Describe("SetCaption", control, Utf8FromGbk(text)));
+  if (logging_) Log(Describe("SetCaption", control, Utf8FromGbk(text)));
 }
 
 Text MemoryWindowServices::GetCaption(Control control) {
@@ -128,7 +128,7 @@ Text MemoryWindowServices::GetEditText(Control edit) {
     std::lock_guard lock(mutex_);
     text = captions_[edit];
   }
-  Log(Describe("GetEditText", edit));
+  if (logging_) Log(Describe("GetEditText", edit));
   return text;
 }
 
@@ -143,7 +143,7 @@ int MemoryWindowServices::GetChecked(Control checkBox) {
     std::lock_guard lock(mutex_);
     state = checked_[checkBox];
   }
-  Log(Describe("GetChecked", checkBox));
+  if (logging_) Log(Describe("GetChecked", checkBox));
   return state;
 }
 
@@ -157,7 +157,7 @@ void MemoryWindowServices::SetProgressMaximum(Control bar, int maximum) {
     std::lock_guard lock(mutex_);
     progressMaximum_ = maximum;
   }
-  Log(Describe("SetProgressMaximum", bar, std::to_string(maximum)));
+  if (logging_) Log(Describe("SetProgressMaximum", bar, std::to_string(maximum)));
 }
 
 int MemoryWindowServices::GetProgressMaximum(Control) {
@@ -171,7 +171,7 @@ int MemoryWindowServices::GetProgressPosition(Control bar) {
     std::lock_guard lock(mutex_);
     position = progressPosition_;
   }
-  Log(Describe("GetProgressPosition", bar));
+  if (logging_) Log(Describe("GetProgressPosition", bar));
   return position;
 }
 
@@ -180,16 +180,18 @@ void MemoryWindowServices::SetProgressPosition(Control bar, int position) {
     std::lock_guard lock(mutex_);
     progressPosition_ = position;
   }
-  Log(Describe("SetProgressPosition", bar, std::to_string(position)));
+  if (logging_) Log(Describe("SetProgressPosition", bar, std::to_string(position)));
 }
 
 void MemoryWindowServices::ProcessPendingMessages() {}
 
 void MemoryWindowServices::LoadWindowModal(Control window, Control owner) {
-  Log(Describe("LoadWindowModal", window, ControlName(owner)));
+  if (logging_) Log(Describe("LoadWindowModal", window, ControlName(owner)));
 }
 
-void MemoryWindowServices::UnloadWindow(Control window) { Log(Describe("UnloadWindow", window)); }
+void MemoryWindowServices::UnloadWindow(Control window) {
+  if (logging_) Log(Describe("UnloadWindow", window));
+}
 
 void MemoryWindowServices::EndProgram(int exitCode) { std::_Exit(exitCode); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -53,6 +54,10 @@ class MemoryWindowServices : public WindowServices {
   void RunQueuedEvents();
   void SetRowCheckChangedHandler(std::function<void(int, int)> handler);
 
+  // The call log is on unless turned off (a front end that uses this window
+  // for real has no use for it, and it costs a text per call).
+  void SetLogging(bool on) { logging_ = on; }
+
   // Test helpers.
   std::vector<Row> Rows();
   std::vector<std::string> TakeLog();
@@ -74,4 +79,5 @@ class MemoryWindowServices : public WindowServices {
   std::function<void(int, int)> rowCheckChanged_;
   std::vector<std::string> log_;
   std::function<void(const std::string&)> afterEachCall_;
+  std::atomic<bool> logging_{true};
 };
