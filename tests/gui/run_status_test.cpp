@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QTextDocument>
+#include <httplib.h>
+#include <thread>
 
 #include "text/fixed_texts.h"
 #include "window_on_site.h"
@@ -250,6 +253,42 @@ TEST_F(RunStatusTest, AFailedRowSaysWhyUntilItIsHidden) {
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功", "隐藏成功"}));
   EXPECT_EQ(ToolTip(0, 4), "");
   EXPECT_EQ(Status()->FailureReason(0), "");
+}
+
+// A gateway's error page is markup. The tooltip must show the reply's first
+// characters as the site sent them: Qt takes a text that looks like markup for
+// markup, so what the user sees is checked, not the string handed over.
+TEST_F(RunStatusTest, AFailureTooltipShowsTheRepliesMarkupAsText) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 1);
+  LogIn(account);
+  Fetch();
+  Tick({0});
+  httplib::Server gateway;
+  gateway.Post("/submit/user", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 502;
+    res.set_content("<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+                    "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n",
+                    "text/html");
+  });
+  const int port = gateway.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { gateway.listen_after_bind(); });
+  SetSite(LocalSiteConfig(port));
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  gateway.stop();
+  serving.join();
+  SetSite(LocalSiteConfig(site.Port()));
+
+  const QString tip = QString::fromStdString(ToolTip(0, 4));
+  ASSERT_TRUE(tip.startsWith(QStringLiteral("网站回复 HTTP 502: "))) << tip.toStdString();
+  QTextDocument shown;
+  if (Qt::mightBeRichText(tip)) {
+    shown.setHtml(tip);
+  } else {
+    shown.setPlainText(tip);
+  }
+  EXPECT_TRUE(shown.toPlainText().contains(QStringLiteral("<title>502 Bad Gateway</title>")))
+      << shown.toPlainText().toStdString();
 }
 
 TEST_F(RunStatusTest, APauseCountsDownAndStopEndsItAtOnce) {

@@ -477,6 +477,27 @@ TEST_F(HideTest, StopDuringAPauseEndsTheRunAtOnce) {
   EXPECT_TRUE(observer.HideEndSeen()->stopped);
 }
 
+// A paced run reads a row's tick, then waits before sending it. A tick taken
+// away during that wait (by hand, Ctrl+R, "only the failed rows") must hold:
+// the row is not sent.
+TEST_F(HideTest, TickTakenAwayDuringAPauseIsNotSent) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  FetchAndTick(account, "xxx");
+  // During the pause before the second request, the user unticks the second row.
+  bool unticked = false;
+  run.clock.onWait = [&] {
+    if (unticked) return;
+    unticked = true;
+    window.ListSetRowCheck(Control::超级列表框1, 1, 0);
+  };
+  SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
+  HideSelectedAnswers();
+  SetHidePacing({});
+  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[2])}));
+  EXPECT_FALSE(site.Answers("u")[1].hidden);
+}
+
 // Why a row failed, told apart from how the request ended.
 class HideFailureReasonTest : public ::testing::Test {
  protected:
