@@ -280,15 +280,15 @@ TEST_F(RunStatusTest, AFailureTooltipShowsTheRepliesMarkupAsText) {
   SetSite(LocalSiteConfig(site.Port()));
 
   const QString tip = QString::fromStdString(ToolTip(0, 4));
-  ASSERT_TRUE(tip.startsWith(QStringLiteral("网站回复 HTTP 502: "))) << tip.toStdString();
   QTextDocument shown;
   if (Qt::mightBeRichText(tip)) {
     shown.setHtml(tip);
   } else {
     shown.setPlainText(tip);
   }
-  EXPECT_TRUE(shown.toPlainText().contains(QStringLiteral("<title>502 Bad Gateway</title>")))
-      << shown.toPlainText().toStdString();
+  const QString seen = shown.toPlainText();
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("网站回复 HTTP 502: "))) << seen.toStdString();
+  EXPECT_TRUE(seen.contains(QStringLiteral("<title>502 Bad Gateway</title>"))) << seen.toStdString();
 }
 
 TEST_F(RunStatusTest, APauseCountsDownAndStopEndsItAtOnce) {
