@@ -19,6 +19,7 @@
 #include "hide/hide_pacing.h"
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/qt_window_services.h"
+#include "platform/run_control.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
 
@@ -135,7 +136,10 @@ void ListActions::UntickHidden() {
     auto held = services_.HoldRows();
     ticked = UntickHiddenRows();
   }
-  status_->ShowNotice(QStringLiteral("已取消勾选已隐藏的行, 下次隐藏将发送 %1 条").arg(ticked));
+  // Rows that the running hide has yet to reach are still ticked, and those it
+  // hides from now on stay ticked: the count holds only for a list at rest.
+  status_->ShowNotice(RunActive() ? QStringLiteral("已取消勾选已隐藏的行; 隐藏仍在进行, 结束后请再按 Ctrl+R")
+                                  : QStringLiteral("已取消勾选已隐藏的行, 下次隐藏将发送 %1 条").arg(ticked));
 }
 
 void ListActions::Export() {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <algorithm>
 #include <mutex>
 
@@ -147,7 +148,10 @@ RunStatus::RunStatus(QLabel* line, QPushButton* stop, AnswerListModel* rows, QOb
   rows->SetToolTipProvider([this](int row, int column) {
     if (column != 4) return QString();
     const Text reason = FailureReason(row);
-    return reason.empty() ? QString() : FromGbk(reason);
+    if (reason.empty()) return QString();
+    // The reason may quote the site's reply: markup in it is shown as text.
+    const QString text = FromGbk(reason);
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
   });
 
   RunReportRelay::Instance().Attach(this, rows_);
@@ -268,13 +272,14 @@ void RunStatus::Apply(const Report& r) {
 void RunStatus::RunStarted(Phase phase, TimePoint at) {
   phase_ = phase;
   started_ = at;
-  stopAsked_ = false;
+  // A stop asked between the click and this report still stands.
+  stopAsked_ = StopRequested();
   pausing_ = false;
   retryAttempt_ = 0;
   notice_.clear();
   if (line_) line_->setGeometry(kLineBesideStop);
   if (stop_) {
-    stop_->setEnabled(true);
+    stop_->setEnabled(!stopAsked_);
     stop_->show();
     stop_->raise();
   }

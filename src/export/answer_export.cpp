@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -117,8 +118,16 @@ std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "/." + name + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
+  // A name no one else uses, created here and now; the mode is an ordinary
+  // document's, as the user's umask makes it.
+  static std::atomic<unsigned> counter{0};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = directory + "/." + name + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return SystemError(directory.c_str(), errno);
   const auto fail = [&](int error) {
     close(fd);
@@ -134,10 +143,6 @@ std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
     }
     written += static_cast<size_t>(n);
   }
-  // mkstemp makes the file private; an export is an ordinary document.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
   if (fsync(fd) != 0) return fail(errno);
   if (close(fd) != 0) {
     const int error = errno;

@@ -82,7 +82,8 @@ void HideSelectedAnswers() {
   Observer().HideStarted();
 
   PaceKeeper pace(CurrentHidePacing());
-  bool sentBefore = false;
+  // A request went out since the last pause: the next one may have to wait.
+  bool owePause = false;
   bool stopped = false;
   int hidden = 0;
   int failed = 0;
@@ -107,7 +108,7 @@ void HideSelectedAnswers() {
       Observer().HideRowFinished(row, false, missing);
       continue;
     }
-    if (sentBefore) {
+    if (owePause) {
       const auto pause = pace.PauseBeforeNext();
       if (pause.count() > 0) {
         Observer().HidePause(pause);
@@ -115,9 +116,12 @@ void HideSelectedAnswers() {
           stopped = true;
           break;
         }
+        owePause = false;
+        // The user may have taken the tick away while the run waited.
+        if (ListGetRowCheck(kList, row) != 1) continue;
       }
     }
-    sentBefore = true;
+    owePause = true;
     RowFailure failure;
     const bool ok = HideAnswer(answerId, checkCode, failure);
     pace.Record(ok, failure);
@@ -128,6 +132,7 @@ void HideSelectedAnswers() {
     } else {
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
       ++failed;
+      if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
     }
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(GetProgressPosition(Control::进度条1)) +
                                      "/" + DecimalText(SelectionCount.load()) + ")");
@@ -138,5 +143,5 @@ void HideSelectedAnswers() {
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideCaption());
   SelectionCount = 0;
-  Observer().HideEnded(hidden, failed, stopped || StopRequested());
+  Observer().HideEnded(hidden, failed, stopped);
 }

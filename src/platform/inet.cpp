@@ -378,6 +378,10 @@ class CurlImplementation : public Inet {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A cancel during the host name lookup must not wait for the lookup to end.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // Every request has a connection of its own; none is kept for the next.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     // A direct session ignores the proxy environment variables.
     std::string proxy = session.accessType == kOpenTypeProxy ? ProxyFor(session.proxy, scheme) : "";
     if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
@@ -430,7 +434,7 @@ class CurlImplementation : public Inet {
   }
 
   // Follows the redirects of a finished transfer on the same handle, so that
-  // the shared cookies and the connection carry over. The follow-up is what a
+  // the shared cookies carry over. The follow-up is what a
   // browser sends; after the last allowed hop a further redirect is the answer.
   // Returns the last transfer's result; `followed` counts the hops made.
   static CURLcode FollowRedirects(Request& request, CURL* easy, CURLcode result, int& followed) {

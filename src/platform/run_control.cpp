@@ -171,7 +171,7 @@ Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
     case FetchEnd::EndMarker:
       return Gbk("已获取全部回答");
     case FetchEnd::Unreachable:
-      return Gbk("第 ") + page + Gbk(" 页无法连接网站 (已试 3 次), 列表可能不完整");
+      return Gbk("第 ") + page + Gbk(" 页试了 3 次都没有取回任何内容 (网站无法连接或没有回应), 列表可能不完整");
     case FetchEnd::NoAnswers:
       return Gbk("连续多页没有回答 (可能未登录, 或网站页面已改变), 列表可能不完整");
     case FetchEnd::RepeatedPage:
