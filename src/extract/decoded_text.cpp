@@ -77,6 +77,10 @@ constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 }  // namespace
 
 DecodedText::DecodedText(std::string_view gbk) {
+  Assign(gbk);
+}
+
+void DecodedText::Assign(std::string_view gbk) {
   const GbkTable& table = Table();
   const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
   const size_t n = gbk.size();

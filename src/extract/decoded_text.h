@@ -19,6 +19,8 @@ class DecodedText {
  public:
   DecodedText() : DecodedText(std::string_view()) {}
   explicit DecodedText(std::string_view gbk);
+  // Decodes another text into the same buffers (a page after page reuses them).
+  void Assign(std::string_view gbk);
 
   const std::u16string& Units() const { return units; }
 

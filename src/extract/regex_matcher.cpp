@@ -38,11 +38,16 @@ PCRE2_SPTR UnitsOf(const std::u16string& units) {
 
 // A page is searched three times in a row with three patterns: it is decoded
 // once per thread and reused while the same bytes come back.
+// The next page reuses the buffers of the last one when no search holds them.
 std::shared_ptr<const DecodedText> DecodeSubject(const std::string& subject) {
   thread_local std::string lastBytes;
-  thread_local std::shared_ptr<const DecodedText> last;
+  thread_local std::shared_ptr<DecodedText> last;
   if (!last || lastBytes != subject) {
-    last = std::make_shared<const DecodedText>(subject);
+    if (last && last.use_count() == 1) {
+      last->Assign(subject);
+    } else {
+      last = std::make_shared<DecodedText>(subject);
+    }
     lastBytes = subject;
   }
   return last;
