@@ -1,4 +1,7 @@
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +10,14 @@
 #include "cli/interrupt_watch.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Each page comes and goes in buffers of some 100 KB: keep the freed memory
+  // for the next page instead of handing it back to the system and faulting
+  // it in again, page after page.
+  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
   // Before any other thread starts: every thread inherits the blocked SIGINT.
   WatchInterrupts();
   std::ios::sync_with_stdio(false);
