@@ -204,6 +204,66 @@ TEST_F(CliProgramTest, IdsFromAnEditedExportHideJustThoseRows) {
   std::remove(path.c_str());
 }
 
+// The files a person is likely to hand to --ids say more than which ids they hold: the export's
+// 勾选 column, and the after-run file's statuses. An answer the file does not ask to hide must
+// not be hidden (whether the fix honours the column or refuses the file).
+TEST_F(CliProgramTest, IdsFromAFileThatMarksSomeRowsHideNoUnmarkedRow) {
+  const std::string path = ::testing::TempDir() + "cli_marked.csv";
+
+  // The export with two rows ticked in its 勾选 column, every row still in the file.
+  {
+    const std::string cookie = AddAccount("tick", kAwkwardTitles);
+    ASSERT_EQ(Cli({"list", "--format", "csv", "--output", path}, cookie).code, 0);
+    std::ifstream file(path, std::ios::binary);
+    auto records = *ParseCsv(std::string(std::istreambuf_iterator<char>(file), {}));
+    file.close();
+    ASSERT_EQ(records[0][5], "勾选");
+    std::vector<ExportRow> edited;
+    for (size_t r = 1; r < records.size(); ++r) {
+      ExportRow row;
+      for (size_t f = 0; f < 5; ++f) row.cells[f] = GbkFromUtf8(records[r][f]);
+      row.ticked = r == 2 || r == 4;
+      edited.push_back(row);
+    }
+    ASSERT_EQ(WriteFileWhole(path, AnswerListCsv(edited)), "");
+    Cli({"hide", "--ids", path, "--yes"}, cookie);
+    const std::set<size_t> allowed{1, 3};
+    for (const size_t row : HiddenRows("tick")) EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was not ticked";
+  }
+
+  // The after-run file of a hide by keyword, handed back to retry: the rows never ticked stay.
+  {
+    site.ClearRequests();
+    const std::string cookie = AddAccount("retry", kAwkwardTitles);
+    site::Fault fault;
+    fault.kind = site::FaultKind::ErrorStatus;
+    fault.status = 503;
+    fault.times = 1;
+    site.SetFault("/submit/user", fault);
+    ASSERT_EQ(Cli({"hide", "--keywords", "Python", "--yes", "--output", path}, cookie).code, 1);
+    site.ClearFaults();
+    ASSERT_TRUE(HiddenRows("retry").empty());  // the one ticked row failed
+    Cli({"hide", "--ids", path, "--yes"}, cookie);
+    const std::set<size_t> allowed{4};
+    for (const size_t row : HiddenRows("retry")) EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
+  }
+  std::remove(path.c_str());
+}
+
+// A keyword with a character GBK cannot hold becomes "?" in GBK; the run must not then hide
+// every title that holds a question mark.
+TEST_F(CliProgramTest, AKeywordGbkCannotHoldHidesNoTitleForItsQuestionMark) {
+  const std::vector<std::string> titles = {"手机为什么充不进电?", "What is this?", "电脑"};
+  int n = 0;
+  // An emoji, the won sign, a byte that is no UTF-8 (a terminal in a GBK locale).
+  for (const std::string keywords : {"\xF0\x9F\x98\x80", "\xE2\x82\xA9", "\xFF"}) {
+    const std::string name = "g" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, titles);
+    Cli({"hide", "--keywords", keywords, "--yes"}, cookie);
+    EXPECT_TRUE(HiddenRows(name).empty()) << "keywords \"" << keywords << "\" hid titles with a question mark";
+  }
+}
+
 TEST_F(CliProgramTest, DryRunSendsNoHideRequest) {
   const std::string cookie = AddAccount("u", kAwkwardTitles);
   const CliRun run = Cli({"hide", "--all", "--dry-run"}, cookie);
