@@ -1,5 +1,8 @@
 #include "cli/cli_program.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <fstream>
@@ -91,19 +94,52 @@ bool IsLoopbackHost(const std::string& hostAndPort, std::string& error) {
   return true;
 }
 
-bool ReadWhole(const std::string& path, std::istream& in, std::string& text, std::string& error) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+// An id list larger than this is no list of answers (an export of 100,000
+// answers is some 10 MB).
+constexpr size_t kMaxIdListBytes = 64u * 1024 * 1024;
+
+bool ReadLimited(std::istream& in, const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxIdListBytes) {
+      error = path + ": larger than 64 MB, not a list of answer ids";
+      return false;
+    }
   }
+  return true;
+}
+
+bool ReadWhole(const std::string& path, std::istream& in, std::string& text, std::string& error) {
+  if (path == "-") return ReadLimited(in, "standard input", text, error);
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = "cannot read " + path;
     return false;
   }
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
+  return ReadLimited(file, path, text, error);
 }
+
+// Turns the terminal's echo off on standard input for as long as it lives.
+class EchoOff {
+ public:
+  explicit EchoOff(bool terminal) {
+    if (!terminal || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
 
 // Hands the listing to standard output or writes it whole to the file.
 bool Deliver(const std::string& listing, const std::string& output, CliContext& context, TerminalReport& report) {
@@ -163,9 +199,11 @@ class Program {
     if (fetched.end != FetchEnd::EndMarker) {
       report_.Note(Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)));
     }
-    if (fetched.rows == 0) HintIfNotLoggedIn(cookies_, report_);
+    // Only a site that said "no answers" may be talking to a stranger.
+    if (fetched.rows == 0 && fetched.end == FetchEnd::EndMarker) HintIfNotLoggedIn(cookies_, report_);
     report_.Note(std::to_string(fetched.rows) + " answers" +
                  (options_.output.empty() || !written ? "" : " written to " + options_.output));
+    if (Interrupted()) return kExitStopped;
     return written && fetched.end == FetchEnd::EndMarker ? kExitDone : kExitSomeFailed;
   }
 
@@ -182,7 +220,7 @@ class Program {
                    std::to_string(fetched.rows) + " answers listed");
     }
     if (fetched.rows == 0) {
-      HintIfNotLoggedIn(cookies_, report_);
+      if (complete) HintIfNotLoggedIn(cookies_, report_);
       return incomplete;
     }
 
@@ -353,6 +391,14 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   } else {
     SetSite(SiteConfig{});
   }
+  if (hide->parsed() && !options.keywords.empty()) {
+    // Such a character would be looked for as "?": nearly every question holds one.
+    if (const std::string lacking = CharacterGbkLacks(options.keywords); !lacking.empty()) {
+      context.err << program << "the keywords hold \"" << lacking
+                  << "\", which the site's titles (GBK) cannot hold; nothing was sent\n";
+      return kExitUsage;
+    }
+  }
   for (const std::string& warning :
        hide->parsed() && !options.keywords.empty() ? KeywordWarnings(options.keywords) : std::vector<std::string>{}) {
     context.err << program << "note: " << warning << '\n';
@@ -361,7 +407,11 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   // The session first: with --cookie-stdin it is the first line, and --ids - reads the rest.
   std::string cookieText;
   if (options.cookieStdin) {
+    // Typed or pasted at a terminal, the cookie is not shown.
+    const EchoOff hidden(context.inIsTerminal);
+    if (context.inIsTerminal) context.err << "session cookie (not shown): " << std::flush;
     std::getline(context.in, cookieText);
+    if (context.inIsTerminal) context.err << '\n';
   } else if (context.cookieVariable) {
     cookieText = *context.cookieVariable;
   }
@@ -393,6 +443,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
       context.err << program << options.idsFile << ": no answer id in it\n";
       return kExitUsage;
     }
+    if (!parsed.note.empty()) context.err << program << "note: " << options.idsFile << ": " << parsed.note << '\n';
     ids = std::move(parsed.ids);
   }
 

@@ -27,13 +27,28 @@ void AddOnce(IdList& list, std::unordered_set<std::string>& seen, std::string id
   if (seen.insert(id).second) list.ids.push_back(std::move(id));
 }
 
-IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column) {
+// `tickColumn` is the 勾选 column, or npos.
+IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column, size_t tickColumn) {
   IdList list;
   std::unordered_set<std::string> seen;
+  const auto marked = [&](const std::vector<std::string>& record) {
+    return tickColumn < record.size() && Trimmed(record[tickColumn]) == "1";
+  };
+  // An export marks its ticked rows with 1. Once any row is marked, the marks
+  // say which rows are meant, not the rows that happen to be in the file.
+  bool onlyMarked = false;
+  if (tickColumn != std::string::npos) {
+    for (size_t r = 1; r < records.size() && !onlyMarked; ++r) onlyMarked = marked(records[r]);
+  }
+  size_t left = 0;
   for (size_t r = 1; r < records.size(); ++r) {
     const auto& record = records[r];
     // A blank line in an edited file is no record.
     if (record.size() == 1 && Trimmed(record[0]).empty()) continue;
+    if (onlyMarked && !marked(record)) {
+      ++left;
+      continue;
+    }
     const std::string_view id = column < record.size() ? Trimmed(record[column]) : std::string_view();
     if (!IsDecimal(id)) {
       list.error = "record " + std::to_string(r + 1) + ": the 答案编号 column holds \"" + std::string(id) +
@@ -41,6 +56,9 @@ IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t colu
       return list;
     }
     AddOnce(list, seen, std::string(id));
+  }
+  if (onlyMarked) {
+    list.note = "only the rows marked 1 in the 勾选 column are taken (" + std::to_string(left) + " rows left out)";
   }
   return list;
 }
@@ -110,11 +128,21 @@ int TickByIds(MemoryWindowServices& window, const std::vector<std::string>& ids,
   return ticked;
 }
 
+std::string CharacterGbkLacks(const std::string& utf8) {
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, utf8.size() - i);
+    const std::string character = utf8.substr(i, length);
+    if (Utf8FromGbk(GbkFromUtf8(character)) != character) return character;
+    i += length;
+  }
+  return {};
+}
+
 std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
   std::vector<std::string> warnings;
-  if (Utf8FromGbk(GbkFromUtf8(keywordsUtf8)) != keywordsUtf8) {
-    warnings.emplace_back("the keywords hold a character that GBK titles cannot hold; it is looked for as \"?\"");
-  }
   // The window ticks nothing for an empty text.
   if (keywordsUtf8.empty()) return warnings;
   // Split as the window does: at ASCII commas, a trailing comma adding nothing.
@@ -146,12 +174,15 @@ IdList ParseIdList(std::string_view text) {
   const size_t firstLineEnd = text.find('\n');
   if (text.substr(0, firstLineEnd).find(idHeader) != std::string_view::npos) {
     const auto records = ParseCsv(text);
-    if (!records) return {{}, "the CSV has a quoted field that is never closed"};
+    if (!records) return {{}, "the CSV has a quoted field that is never closed", {}};
     const auto& header = records->front();
     const auto column = std::find_if(header.begin(), header.end(),
                                      [&](const std::string& field) { return Trimmed(field) == idHeader; });
-    if (column == header.end()) return {{}, "the CSV's header row has no 答案编号 column"};
-    return FromCsv(*records, static_cast<size_t>(column - header.begin()));
+    if (column == header.end()) return {{}, "the CSV's header row has no 答案编号 column", {}};
+    const auto tick =
+        std::find_if(header.begin(), header.end(), [](const std::string& field) { return Trimmed(field) == "勾选"; });
+    return FromCsv(*records, static_cast<size_t>(column - header.begin()),
+                   tick == header.end() ? std::string::npos : static_cast<size_t>(tick - header.begin()));
   }
   return FromPlainList(text);
 }

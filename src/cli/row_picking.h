@@ -21,18 +21,25 @@ int TickAll(MemoryWindowServices& window);
 // (already hidden, or not this account's), in the given order.
 int TickByIds(MemoryWindowServices& window, const std::vector<std::string>& ids, std::vector<std::string>& missing);
 
+// The first character of the text that GBK cannot hold (it would turn into
+// "?", which is found in every title that asks a question), or "" when every
+// character survives. A byte that is not UTF-8 counts as such a character.
+std::string CharacterGbkLacks(const std::string& utf8);
+
 // What a person should hear before keywords are used (UTF-8, one line each):
-// a character the site's GBK titles cannot hold, or an empty keyword (from a
-// leading or doubled comma, or blanks only), which the window's rule finds
-// in every title.
+// an empty keyword (from a leading or doubled comma, or blanks only), which
+// the window's rule finds in every title.
 std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8);
 
 // The answer ids of a text: either a CSV whose header row has a 答案编号
-// column (an export, edited or not: every record's value in that column), or
-// a plain list of decimal ids separated by blanks, commas or line breaks
-// (lines starting with "#" are comments). Duplicates are dropped, order kept.
+// column (an export, edited or not: every record's value in that column; but
+// when the file has a 勾选 column and any row is marked 1 there, only the
+// marked rows), or a plain list of decimal ids separated by blanks, commas or
+// line breaks (lines starting with "#" are comments). Duplicates are dropped,
+// order kept.
 struct IdList {
   std::vector<std::string> ids;
   std::string error;  // UTF-8; empty when the text was understood
+  std::string note;   // UTF-8; what a person should know of how the file was read
 };
 IdList ParseIdList(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <sstream>
@@ -71,6 +72,19 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   }
   body->append(data, n);
   return n;
+}
+
+// The hosts that the system proxy is not used for: those the environment
+// names, and, as browsers do, this machine itself.
+std::string NoProxyList() {
+  std::string list = "127.0.0.1,localhost,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (std::string(value) == "*") return "*";
+    return std::string(value) + "," + list;
+  }
+  return list;
 }
 
 // Runs the transfer so that a stop of the run cuts it at once: on a multi
@@ -272,6 +286,8 @@ Bytes SimpleHttpGet(const Text& url) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
+  const std::string noProxy = NoProxyList();
+  curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);

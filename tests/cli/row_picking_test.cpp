@@ -65,7 +65,6 @@ TEST(KeywordWarningsTest, WarnsWhereTheWindowsRuleTicksEverything) {
       {",手机", "empty keyword"},
       {"手机,,电脑", "empty keyword"},
       {"手机, ", "blanks only"},
-      {"\xF0\x9F\x98\x80", "cannot hold"},  // an emoji: GBK has no such character
   };
   for (const auto& c : cases) {
     const auto warnings = KeywordWarnings(c.keywords);
@@ -76,6 +75,19 @@ TEST(KeywordWarningsTest, WarnsWhereTheWindowsRuleTicksEverything) {
       EXPECT_NE(warnings[0].find(c.warningHas), std::string::npos) << warnings[0];
     }
   }
+}
+
+TEST(CharacterGbkLacksTest, NamesTheFirstCharacterThatWouldTurnIntoAQuestionMark) {
+  const struct {
+    std::string keywords;
+    std::string lacking;
+  } cases[] = {
+      {"手机,Python，全角", ""},
+      {"a\xF0\x9F\x98\x80" "b", "\xF0\x9F\x98\x80"},  // an emoji
+      {"\xE2\x82\xA9", "\xE2\x82\xA9"},                // the won sign
+      {"ok\xFF", "\xFF"},                           // a byte that is no UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharacterGbkLacks(c.keywords), c.lacking) << c.keywords;
 }
 
 TEST(TickByIdsTest, TicksExactlyTheListedRowsAndNamesTheMissingOnes) {

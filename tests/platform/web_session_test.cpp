@@ -44,6 +44,31 @@ TEST_F(SimpleGetTest, RequestBytesAreExactlyTheOldBrowserForm) {
                              "\r\n");
 }
 
+// The system proxy is used, as a browser uses it, but never for this machine
+// itself: a stand-in site on loopback gets the request (and the session
+// cookie) directly, whatever the proxy variables say.
+TEST_F(SimpleGetTest, LoopbackNeverGoesThroughTheProxy) {
+  RawHttpServer site(ScriptedReply::Answer("from the site"));
+  RawHttpServer proxy(ScriptedReply::Answer("from the proxy"));
+  const std::string saved = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
+  const std::string savedUpper = std::getenv("NO_PROXY") ? std::getenv("NO_PROXY") : "";
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  setenv("http_proxy", proxy.Url("").c_str(), 1);
+  const Bytes direct = SimpleHttpGet(site.Url("/page"));
+  const Bytes byName = SimpleHttpGet("http://localhost:" + std::to_string(site.Port()) + "/page");
+  // A host that is not this machine still goes through the proxy.
+  const Bytes elsewhere = SimpleHttpGet("http://answers.invalid/page");
+  unsetenv("http_proxy");
+  if (!saved.empty()) setenv("no_proxy", saved.c_str(), 1);
+  if (!savedUpper.empty()) setenv("NO_PROXY", savedUpper.c_str(), 1);
+  EXPECT_EQ(direct, "from the site");
+  EXPECT_EQ(byName, "from the site");
+  EXPECT_EQ(elsewhere, "from the proxy");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].requestLine, "GET http://answers.invalid/page HTTP/1.0");
+}
+
 TEST_F(SimpleGetTest, SharedCookiesGoOutAndStoredOnesComeBack) {
   RawHttpServer server(ScriptedReply::Answer("ok", "Set-Cookie: fresh=1; Path=/\r\n"));
   Cookie login;
