@@ -324,7 +324,7 @@ class CurlImplementation : public Inet {
     if (!easy) return false;
     Configure(*request, easy, headers, body);
     const auto start = std::chrono::steady_clock::now();
-    CURLcode result = Perform(*request, easy);
+    CURLcode result = PerformCancellable(easy, session.cancel.get());
     int redirects = 0;
     if ((request->flags & kFlagNoAutoRedirect) == 0) result = FollowRedirects(*request, easy, result, redirects);
     if (session.cancel) session.cancel->Report(OutcomeOf(*request, easy, result, start, redirects));
@@ -461,34 +461,9 @@ class CurlImplementation : public Inet {
       SetHeaderList(request, easy, FollowUpLines(request.headerLines, bodyDropped, OriginOf(next) != firstOrigin));
       curl_easy_setopt(easy, CURLOPT_URL, next.c_str());
       request.body.clear();  // only the last response's body is the answer
-      result = Perform(request, easy);
+      result = PerformCancellable(easy, request.connection.session.cancel.get());
       ++followed;
     }
-    return result;
-  }
-
-  // Runs the transfer on a multi handle so that a cancellation from another
-  // thread (a time-out, or the user's stop) wakes the wait at once instead of
-  // at the next progress tick. A deadline ends the wait by itself.
-  static CURLcode Perform(Request& request, CURL* easy) {
-    const auto& cancel = request.connection.session.cancel;
-    CURLM* multi = ThreadMultiHandle();
-    if (!multi) return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi, easy);
-    if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
-    int running = 1;
-    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-    while (running > 0 && !(cancel && cancel->IsCancelled())) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-      const int waitMs = cancel ? static_cast<int>(cancel->WaitAtMost(std::chrono::milliseconds(1000)).count()) : 1000;
-      if (running > 0 && curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
-    }
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
-    }
-    if (cancel) cancel->SetWake({});
-    curl_multi_remove_handle(multi, easy);
     return result;
   }
 
@@ -543,7 +518,39 @@ class CurlImplementation : public Inet {
 
 std::atomic<Inet*> installed{nullptr};
 
+CURLM* ThreadMultiHandle() {
+  struct Holder {
+    CURLM* multi = curl_multi_init();
+    ~Holder() {
+      if (multi) curl_multi_cleanup(multi);
+    }
+  };
+  thread_local Holder holder;
+  return holder.multi;
+}
+
 }  // namespace
+
+CURLcode PerformCancellable(CURL* easy, Cancellation* cancel) {
+  CURLM* multi = ThreadMultiHandle();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, easy);
+  if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
+  int running = 1;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  while (running > 0 && !(cancel && cancel->IsCancelled())) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    const int waitMs = cancel ? static_cast<int>(cancel->WaitAtMost(std::chrono::milliseconds(1000)).count()) : 1000;
+    if (running > 0 && curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+  }
+  if (cancel) cancel->SetWake({});
+  curl_multi_remove_handle(multi, easy);
+  return result;
+}
 
 Inet& CurlInet() {
   // Never destroyed: an abandoned request thread may still call it while the

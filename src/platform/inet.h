@@ -1,5 +1,7 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -104,6 +106,14 @@ class Inet {
   // Stores a cookie in the shared store as if `url` had set it.
   virtual bool SetCookie(const Text& url, const Text& name, const Text& data) = 0;
 };
+
+// Runs one libcurl transfer to its end on the calling thread, on that
+// thread's multi handle (kept for the thread's life, so its wake-up pipe is
+// made once), so that `cancel` (may be null) ends it at once from another
+// thread, and its deadline ends it by itself. One transfer at a time per
+// thread. Returns the transfer's result; CURLE_ABORTED_BY_CALLBACK when it was
+// cancelled first.
+CURLcode PerformCancellable(CURL* easy, Cancellation* cancel);
 
 // The installed instance; the libcurl one unless a test installed another.
 Inet& Internet();

@@ -87,25 +87,6 @@ std::string NoProxyList() {
   return list;
 }
 
-// Runs the transfer so that a stop of the run cuts it at once: on a multi
-// handle whose wait the stop wakes. What arrived before the stop stays.
-void PerformStoppable(CURL* easy) {
-  auto cancel = std::make_shared<inet::Cancellation>();
-  StopGuard stoppable(cancel);
-  if (cancel->IsCancelled()) return;
-  CURLM* multi = ThreadMultiHandle();
-  if (!multi) return;
-  curl_multi_add_handle(multi, easy);
-  cancel->SetWake([multi] { curl_multi_wakeup(multi); });
-  int running = 1;
-  while (running > 0 && !cancel->IsCancelled()) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
-  }
-  cancel->SetWake({});
-  curl_multi_remove_handle(multi, easy);
-}
-
 std::mutex openerMutex;
 std::function<void(const Text&)> browserOpener;
 
@@ -152,17 +133,6 @@ void SpawnXdgOpen(const Text& url) {
 }
 
 }  // namespace
-
-CURLM* ThreadMultiHandle() {
-  struct Holder {
-    CURLM* multi = curl_multi_init();
-    ~Holder() {
-      if (multi) curl_multi_cleanup(multi);
-    }
-  };
-  thread_local Holder holder;
-  return holder.multi;
-}
 
 void EnsureCurlReady() {
   std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -295,7 +265,10 @@ Bytes SimpleHttpGet(const Text& url) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   UseSharedCookies(h);
-  PerformStoppable(h);  // whatever went wrong, the caller judges the body alone
+  // A stop of the run cuts the transfer at once; what arrived before it stays.
+  auto cancel = std::make_shared<inet::Cancellation>();
+  const StopGuard stoppable(cancel);
+  inet::PerformCancellable(h, cancel.get());  // whatever went wrong, the caller judges the body alone
   curl_slist_free_all(headers);
   return body;
 }

@@ -42,11 +42,6 @@ bool StoreCookieForUrl(const std::string& url, const std::string& name, const st
 std::vector<Cookie> StoredCookies();
 void ClearCookies();
 
-// The calling thread's multi handle, made on first use and kept for the
-// thread's life, so that a transfer that another thread may wake does not
-// set up a new wake-up pipe every time. One transfer at a time per thread.
-CURLM* ThreadMultiHandle();
-
 // --- Simple GET ------------------------------------------------------------
 // GET with the old-browser agent, HTTP/1.0, "Accept: */*", the system proxy
 // (proxy environment variables), the shared cookies, redirects followed. The
