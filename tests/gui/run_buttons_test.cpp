@@ -9,65 +9,28 @@
 #include <QThread>
 #include <memory>
 
-#include "app/main_window.h"
-#include "gui_test_support.h"
-#include "platform/qt/qt_window_services.h"
-#include "platform/run_control.h"
-#include "platform/site_config.h"
-#include "platform/web_session.h"
-#include "selection/selection.h"
-#include "site/stand_in_site.h"
+#include "window_on_site.h"
 
 namespace {
 
-constexpr Control kList = Control::超级列表框1;
-
-class RunButtonsTest : public ::testing::Test {
+class RunButtonsTest : public WindowOnSite {
  public:
-  void SetUp() override {
-    EnsureCurlReady();
-    ClearCookies();
-    ASSERT_TRUE(site.Start(0));
-    SetSite(LocalSiteConfig(site.Port()));
-    SetBrowserOpener([](const Text&) {});
-    InstallWindowServices(&services);
-    window = std::make_unique<MainWindow>(services);
-    window->show();
-    account = site::StandInSite::GenerateAccount("u", "pw", 60);
-    site.AddAccount(account);
-    Cookie cookie;
-    cookie.domain = "127.0.0.1";
-    cookie.name = site.SessionCookieName();
-    cookie.value = site.Session("u");
-    StoreCookie(cookie);
-  }
-  void TearDown() override {
-    ASSERT_TRUE(WaitUntil([] { return !RunActive(); }));
-    Settle(100);
-    window.reset();
-    InstallWindowServices(nullptr);
-    SetBrowserOpener(nullptr);
-    site.Stop();
-    ClearCookies();
-    SelectionCount = 0;
-  }
+  using WindowOnSite::Button;
 
-  QPushButton* Button(Control control) { return qobject_cast<QPushButton*>(services.Widget(control)); }
+  void SetUp() override {
+    WindowOnSite::SetUp();
+    LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  }
 
   // Waits until the run has ended and the window shows it.
   void WaitForRunEnd() {
-    ASSERT_TRUE(WaitUntil([this] {
-      return !RunActive() && Button(Control::按钮获取所有回答记录)->isEnabled() &&
-             Button(Control::按钮隐藏选中回答记录)->isEnabled();
-    }));
+    ASSERT_TRUE(WaitUntil([this] { return !RunActive() && ButtonsEnabled(); }));
     Settle(100);
   }
 
   std::vector<std::string> Requests(const std::string& path) {
     std::vector<std::string> lines;
-    for (const auto& r : site.Requests()) {
-      if (r.requestLine.find(" " + path) != std::string::npos) lines.push_back(r.requestLine);
-    }
+    for (const auto& r : RequestsTo(path)) lines.push_back(r.requestLine);
     return lines;
   }
 
@@ -94,16 +57,11 @@ class RunButtonsTest : public ::testing::Test {
     QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
     WaitForRunEnd();
     ASSERT_EQ(services.ListRowCount(kList), 60);
-    auto held = services.HoldRows();
-    for (int row = 0; row < ticked; ++row) services.ListSetRowCheck(kList, row, 1);
-    SelectionCount = ticked;
+    std::vector<int> rows;
+    for (int row = 0; row < ticked; ++row) rows.push_back(row);
+    Tick(rows);
     site.ClearRequests();
   }
-
-  site::StandInSite site;
-  site::Account account;
-  QtWindowServices services;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(RunButtonsTest, ButtonsShowDisabledFromTheClickOn) {

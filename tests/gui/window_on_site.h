@@ -23,6 +23,7 @@
 #include "platform/web_session.h"
 #include "selection/selection.h"
 #include "site/stand_in_site.h"
+#include "support/site_fixture.h"
 
 // The main window as the program builds it, shown and active, against a
 // stand-in site started in this process, with one account logged in.
@@ -60,15 +61,7 @@ class WindowOnSite : public ::testing::Test {
     ClearCookies();
   }
 
-  // Adds the account and puts its session cookie in the shared store, as a login does.
-  void LogIn(const site::Account& account) {
-    site.AddAccount(account);
-    Cookie cookie;
-    cookie.domain = "127.0.0.1";
-    cookie.name = site.SessionCookieName();
-    cookie.value = site.Session(account.name);
-    StoreCookie(cookie);
-  }
+  void LogIn(const site::Account& account) { LogInTo(site, account); }
 
   QPushButton* Button(Control control) { return qobject_cast<QPushButton*>(services.Widget(control)); }
   QPushButton* StopButton() { return window->findChild<QPushButton*>(QStringLiteral("按钮停止")); }
@@ -116,11 +109,7 @@ class WindowOnSite : public ::testing::Test {
   }
 
   std::vector<site::RecordedRequest> RequestsTo(const std::string& pathPrefix) {
-    std::vector<site::RecordedRequest> out;
-    for (const auto& r : site.Requests()) {
-      if (r.requestLine.find(" " + pathPrefix) != std::string::npos) out.push_back(r);
-    }
-    return out;
+    return ::RequestsTo(site, pathPrefix);
   }
   std::vector<std::string> HideBodies() {
     std::vector<std::string> out;

@@ -10,6 +10,26 @@
 #include "platform/web_session.h"
 #include "site/stand_in_site.h"
 
+// Adds the account to the site and puts its session cookie in the shared
+// store, as a login does.
+inline void LogInTo(site::StandInSite& site, const site::Account& account) {
+  site.AddAccount(account);
+  Cookie cookie;
+  cookie.domain = "127.0.0.1";
+  cookie.name = site.SessionCookieName();
+  cookie.value = site.Session(account.name);
+  StoreCookie(cookie);
+}
+
+// The requests the site received for paths that start with `pathPrefix`.
+inline std::vector<site::RecordedRequest> RequestsTo(const site::StandInSite& site, const std::string& pathPrefix) {
+  std::vector<site::RecordedRequest> out;
+  for (const auto& r : site.Requests()) {
+    if (r.requestLine.find(" " + pathPrefix) != std::string::npos) out.push_back(r);
+  }
+  return out;
+}
+
 // A stand-in site on a free loopback port, the program's configuration pointed
 // at it, an in-memory window, and a clean cookie store.
 class SiteFixture : public ::testing::Test {
@@ -28,22 +48,9 @@ class SiteFixture : public ::testing::Test {
     ClearCookies();
   }
 
-  // Adds the account and puts its session cookie in the shared store, as a login does.
-  void LogIn(const site::Account& account) {
-    site.AddAccount(account);
-    Cookie cookie;
-    cookie.domain = "127.0.0.1";
-    cookie.name = site.SessionCookieName();
-    cookie.value = site.Session(account.name);
-    StoreCookie(cookie);
-  }
-
+  void LogIn(const site::Account& account) { LogInTo(site, account); }
   std::vector<site::RecordedRequest> RequestsTo(const std::string& pathPrefix) {
-    std::vector<site::RecordedRequest> out;
-    for (const auto& r : site.Requests()) {
-      if (r.requestLine.find(" " + pathPrefix) != std::string::npos) out.push_back(r);
-    }
-    return out;
+    return ::RequestsTo(site, pathPrefix);
   }
 
   site::StandInSite site;
