@@ -41,19 +41,6 @@ class ListActionsTest : public WindowOnSite {
     WindowOnSite::TearDown();
   }
 
-  // Four fetched answers, all ticked and hidden once; the first two refused by the site.
-  site::Account FailTwoOfFour() {
-    auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
-    LogIn(account);
-    Fetch();
-    Tick({0, 1, 2, 3});
-    Fault refuse;
-    refuse.kind = FaultKind::ErrorStatus;
-    refuse.times = 2;
-    site.SetFault("/submit/user", refuse);
-    RunToEnd(Control::按钮隐藏选中回答记录);
-    return account;
-  }
   std::vector<int> Ticks() {
     std::vector<int> out;
     for (int row = 0; row < services.ListRowCount(kList); ++row) out.push_back(services.ListGetRowCheck(kList, row));
@@ -111,7 +98,7 @@ TEST_F(ListActionsTest, PacingIsOneRadioChoiceThatSetsTheNextHidesPace) {
 }
 
 TEST_F(ListActionsTest, TickOnlyFailedRowsThenOneClickRetriesJustThose) {
-  auto account = FailTwoOfFour();
+  auto account = HideFourWithTwoRefused();
   ASSERT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏成功", "隐藏成功"}));
   Action("tickOnlyFailedRows")->trigger();
   EXPECT_EQ(Ticks(), (std::vector<int>{1, 1, 0, 0}));
@@ -158,7 +145,7 @@ TEST_F(ListActionsTest, CtrlRAfterAStoppedHideResumesWithTheRowsNotYetDone) {
 }
 
 TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
-  auto account = FailTwoOfFour();
+  auto account = HideFourWithTwoRefused();
   {
     auto held = services.HoldRows();
     services.ListSetRowCheck(kList, 3, 0);

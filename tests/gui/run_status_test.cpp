@@ -223,16 +223,7 @@ TEST_F(RunStatusTest, APageDroppedOnceIsAskedAgainAndEveryAnswerIsListed) {
 }
 
 TEST_F(RunStatusTest, AFailedRowSaysWhyUntilItIsHidden) {
-  auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
-  LogIn(account);
-  Fetch();
-  Tick({0, 1, 2, 3});
-  Fault refuse;
-  refuse.kind = FaultKind::ErrorStatus;
-  refuse.status = 503;
-  refuse.times = 2;
-  site.SetFault("/submit/user", refuse);
-  RunToEnd(Control::按钮隐藏选中回答记录);
+  auto account = HideFourWithTwoRefused(503);
 
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏成功", "隐藏成功"}));
   for (int row : {0, 1}) {

@@ -97,6 +97,21 @@ class WindowOnSite : public ::testing::Test {
     for (int row : rows) services.ListSetRowCheck(kList, row, 1);
     SelectionCount = static_cast<int>(rows.size());
   }
+  // Four answers fetched, all ticked and hidden once; the site refuses the
+  // first two with `status`.
+  site::Account HideFourWithTwoRefused(int status = 500) {
+    auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
+    LogIn(account);
+    Fetch();
+    Tick({0, 1, 2, 3});
+    site::Fault refuse;
+    refuse.kind = site::FaultKind::ErrorStatus;
+    refuse.status = status;
+    refuse.times = 2;
+    site.SetFault("/submit/user", refuse);
+    RunToEnd(Control::按钮隐藏选中回答记录);
+    return account;
+  }
   std::string Cell(int row, int column) { return Utf8FromGbk(services.ListGetCellText(kList, row, column)); }
   std::vector<std::string> Statuses() {
     std::vector<std::string> out;

@@ -14,6 +14,8 @@ namespace {
 
 Text G(const char* utf8) { return GbkFromUtf8(utf8); }
 
+std::string PageLine(int offset) { return "GET /uhome/answer?filter=1&pn=" + std::to_string(offset) + " HTTP/1.0"; }
+
 class FetchTest : public SiteFixture {
  protected:
   std::string Caption(Control c) { return Utf8FromGbk(window.GetCaption(c)); }
@@ -45,11 +47,19 @@ class FetchTest : public SiteFixture {
     return lines;
   }
 
+  // A run stopped at the second page: its first request was the last one
+  // sent, the first page's rows stay, and the end steps were done.
+  void ExpectStoppedAtTheSecondPage() {
+    EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25)}));
+    EXPECT_EQ(window.Rows().size(), 25u);
+    EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Stopped);
+    ExpectButtonsBack();
+  }
+
   // Pauses between tries pass at once; what the run reports is recorded.
   RunRecorderScope run;
 };
 
-std::string PageLine(int offset) { return "GET /uhome/answer?filter=1&pn=" + std::to_string(offset) + " HTTP/1.0"; }
 
 TEST_F(FetchTest, AccountsOfManySizes) {
   for (int n : {0, 25, 61, 10000}) {
@@ -254,20 +264,13 @@ TEST_F(FetchTest, StopCutsAStalledPageAndKeepsTheRowsSoFar) {
 
   std::thread fetch([] { FetchAllAnswers(); });
   // Wait until the stalled request has reached the site.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (RequestsTo("/uhome/answer").size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(WaitForRequests("/uhome/answer", 3));
   ASSERT_EQ(RequestsTo("/uhome/answer").size(), 3u);
   const auto stopAt = std::chrono::steady_clock::now();
   RequestStop();
   fetch.join();
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
-
-  EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25)}));
-  ASSERT_EQ(window.Rows().size(), 25u);
-  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Stopped);
-  ExpectButtonsBack();
+  ExpectStoppedAtTheSecondPage();
 }
 
 TEST_F(FetchTest, StopDuringTheWaitBeforeATryAsksForNothingMore) {
@@ -279,11 +282,7 @@ TEST_F(FetchTest, StopDuringTheWaitBeforeATryAsksForNothingMore) {
   run.clock.onWait = [] { RequestStop(); };
 
   FetchAllAnswers();
-
-  EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25)}));
-  EXPECT_EQ(window.Rows().size(), 25u);
-  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Stopped);
-  ExpectButtonsBack();
+  ExpectStoppedAtTheSecondPage();
 }
 
 TEST_F(FetchTest, StalledPageEndsTheRun) {

@@ -321,10 +321,7 @@ TEST_F(HideTest, StopCutsTheRequestInFlightAndSendsNoMore) {
   };
 
   std::thread hide([] { HideSelectedAnswers(); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (HideBodies().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(WaitForRequests("/submit/user", 2));
   ASSERT_EQ(HideBodies().size(), 2u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto stopAt = std::chrono::steady_clock::now();

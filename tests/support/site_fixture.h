@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/memory_window_services.h"
@@ -51,6 +53,15 @@ class SiteFixture : public ::testing::Test {
   void LogIn(const site::Account& account) { LogInTo(site, account); }
   std::vector<site::RecordedRequest> RequestsTo(const std::string& pathPrefix) {
     return ::RequestsTo(site, pathPrefix);
+  }
+  // Waits up to 10 s until the site has received `count` requests for the path.
+  bool WaitForRequests(const std::string& pathPrefix, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (RequestsTo(pathPrefix).size() < count) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   site::StandInSite site;
