@@ -65,18 +65,6 @@ std::string Table(const std::vector<MemoryWindowServices::Row>& rows) {
   return out;
 }
 
-std::string Csv(const std::vector<MemoryWindowServices::Row>& rows) {
-  std::vector<ExportRow> exportRows;
-  exportRows.reserve(rows.size());
-  for (const auto& row : rows) {
-    ExportRow exportRow;
-    exportRow.cells = row.cells;
-    exportRow.ticked = row.check == 1;
-    exportRows.push_back(std::move(exportRow));
-  }
-  return AnswerListCsv(exportRows);
-}
-
 std::string Json(const std::vector<MemoryWindowServices::Row>& rows) {
   std::string out = "[";
   out.reserve(rows.size() * 160 + 4);
@@ -102,7 +90,7 @@ std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, Li
     case ListFormat::Table:
       return Table(rows);
     case ListFormat::Csv:
-      return Csv(rows);
+      return ListCsv(rows);
     case ListFormat::Json:
       return Json(rows);
   }
@@ -153,4 +141,19 @@ std::string JsonString(std::string_view utf8) {
   }
   out += '"';
   return out;
+}
+
+std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const std::map<int, Text>& failureReasons) {
+  std::vector<ExportRow> exportRows;
+  exportRows.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ExportRow exportRow;
+    exportRow.cells = rows[i].cells;
+    exportRow.ticked = rows[i].check == 1;
+    if (const auto reason = failureReasons.find(static_cast<int>(i)); reason != failureReasons.end()) {
+      exportRow.failureReason = reason->second;
+    }
+    exportRows.push_back(std::move(exportRow));
+  }
+  return AnswerListCsv(exportRows);
 }

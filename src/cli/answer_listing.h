@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ enum class ListFormat { Table, Csv, Json };
 //   Json:  an array of {"row", "title", "answerId", "checkCode", "status"},
 //          texts in UTF-8 exactly as listed, escaped where JSON asks.
 std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format);
+
+// The window's export of the rows, with each failed row's reason (GBK) by
+// its index.
+std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows,
+                    const std::map<int, Text>& failureReasons = {});
 
 // Terminal cells taken by a UTF-8 text: two for East Asian wide and
 // full-width characters, none for combining marks and control characters.

@@ -300,20 +300,7 @@ class Program {
 
   // The list after the run, with each row's status and, for a failure, why:
   // the window's export.
-  std::string ResultCsv() {
-    const auto reasons = report_.FailureReasons();
-    std::vector<ExportRow> rows;
-    int index = 0;
-    for (const auto& row : window_.Rows()) {
-      ExportRow exportRow;
-      exportRow.cells = row.cells;
-      exportRow.ticked = row.check == 1;
-      if (const auto reason = reasons.find(index); reason != reasons.end()) exportRow.failureReason = reason->second;
-      rows.push_back(std::move(exportRow));
-      ++index;
-    }
-    return AnswerListCsv(rows);
-  }
+  std::string ResultCsv() { return ListCsv(window_.Rows(), report_.FailureReasons()); }
 
   CliContext& context_;
   const Options& options_;
