@@ -482,10 +482,9 @@ class CurlImplementation : public Inet {
     if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &text) == CURLE_OK && text) outcome.location = text;
     const auto& cancel = request.connection.session.cancel;
     using Kind = TransferOutcome::Kind;
+    // Cut off from outside, or at its deadline: the caller knows which.
     if (cancel && cancel->IsCancelled()) {
-      outcome.kind = cancel->HasDeadline() && cancel->WaitAtMost(std::chrono::milliseconds(1)).count() == 0
-                         ? Kind::TimedOut
-                         : Kind::Stopped;
+      outcome.kind = Kind::Stopped;
       return outcome;
     }
     switch (result) {

@@ -15,7 +15,7 @@ struct TransferOutcome {
     Refused,     // the connection was refused
     Reset,       // the connection broke (before or during the response)
     NameLookup,  // the host name could not be resolved
-    Stopped,     // the user stopped the run while the transfer was under way
+    Stopped,     // cut off while under way (the user's stop; in the request engine, also its deadline)
     Failed,      // any other failure of the transfer
   };
   Kind kind = Kind::None;
