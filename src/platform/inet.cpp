@@ -378,10 +378,6 @@ class CurlImplementation : public Inet {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // A cancel during the host name lookup must not wait for the lookup to end.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    // Every request has a connection of its own; none is kept for the next.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     // A direct session ignores the proxy environment variables.
     std::string proxy = session.accessType == kOpenTypeProxy ? ProxyFor(session.proxy, scheme) : "";
     if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
@@ -533,6 +529,11 @@ CURLM* ThreadMultiHandle() {
 CURLcode PerformCancellable(CURL* easy, Cancellation* cancel) {
   CURLM* multi = ThreadMultiHandle();
   if (!multi) return CURLE_OUT_OF_MEMORY;
+  // The multi handle outlives the transfer: no connection may stay in its
+  // cache for the next request, which has a connection of its own.
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  // A cancel during the host name lookup must not wait for the lookup to end.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_multi_add_handle(multi, easy);
   if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
   int running = 1;

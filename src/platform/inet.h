@@ -110,8 +110,8 @@ class Inet {
 // Runs one libcurl transfer to its end on the calling thread, on that
 // thread's multi handle (kept for the thread's life, so its wake-up pipe is
 // made once), so that `cancel` (may be null) ends it at once from another
-// thread, and its deadline ends it by itself. One transfer at a time per
-// thread. Returns the transfer's result; CURLE_ABORTED_BY_CALLBACK when it was
+// thread, and its deadline ends it by itself. The transfer's connection is
+// closed at its end. One transfer at a time per thread. Returns the transfer's result; CURLE_ABORTED_BY_CALLBACK when it was
 // cancelled first.
 CURLcode PerformCancellable(CURL* easy, Cancellation* cancel);
 

@@ -245,10 +245,6 @@ Bytes SimpleHttpGet(const Text& url) {
   Bytes body;
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
-  // A stop during the host name lookup must not wait for the lookup to end.
-  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
-  // Every request has a connection of its own; none is kept for the next.
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
