@@ -9,9 +9,10 @@ function(quillmere_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # Loopback servers only: a proxy from the environment must never come between.
+  # Loopback servers only: a proxy from the environment must never come
+  # between. Added to the user's own exemptions, not in their place.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "no_proxy=127.0.0.1,localhost;NO_PROXY=127.0.0.1,localhost")
+    ENVIRONMENT_MODIFICATION "no_proxy=string_append:,127.0.0.1,localhost;NO_PROXY=string_append:,127.0.0.1,localhost")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -8,8 +8,8 @@
 #include "fuzz_check.h"
 #include "http/request_exchange.h"
 #include "http/request_worker.h"
-#include "platform/inet.h"
-#include "platform/web_session.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 
 namespace {
 
@@ -19,7 +19,10 @@ class ScriptedInet : public inet::Inet {
  public:
   Text rawHeaders;
 
-  inet::Handle OpenSession(const Text&, int, const Text&, std::shared_ptr<inet::Cancellation>) override { return 1; }
+  inet::Handle OpenSession(const Text&, int, const Text&, std::shared_ptr<inet::Cancellation>,
+                           std::shared_ptr<inet::OutcomeReport>) override {
+    return 1;
+  }
   inet::Handle Connect(inet::Handle, const Text&, int) override { return 2; }
   inet::Handle OpenRequest(inet::Handle, const Text&, const Text&, const Text&, std::uint32_t) override { return 3; }
   bool SendRequest(inet::Handle, const Text&, const Bytes&) override { return true; }
@@ -38,7 +41,7 @@ class ScriptedInet : public inet::Inet {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ScriptedInet* net = [] {
-    EnsureCurlReady();
+    inet::EnsureReady();
     auto* scripted = new ScriptedInet;
     inet::InstallInet(scripted);
     return scripted;

@@ -8,14 +8,17 @@
 #include "fuzz_check.h"
 #include "http/request_exchange.h"
 #include "http/request_worker.h"
-#include "platform/inet.h"
+#include "net/inet.h"
 
 namespace {
 
 // No session opens: the worker answers at once with empty slots.
 class ClosedInet : public inet::Inet {
  public:
-  inet::Handle OpenSession(const Text&, int, const Text&, std::shared_ptr<inet::Cancellation>) override { return 0; }
+  inet::Handle OpenSession(const Text&, int, const Text&, std::shared_ptr<inet::Cancellation>,
+                           std::shared_ptr<inet::OutcomeReport>) override {
+    return 0;
+  }
   inet::Handle Connect(inet::Handle, const Text&, int) override { return 0; }
   inet::Handle OpenRequest(inet::Handle, const Text&, const Text&, const Text&, std::uint32_t) override { return 0; }
   bool SendRequest(inet::Handle, const Text&, const Bytes&) override { return false; }

@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "harvest/fetch_all_answers.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/memory_window_services.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 #include "site/stand_in_site.h"
 
 namespace {
@@ -67,7 +68,7 @@ int BareLoop(const std::string& port, const std::string& cookie) {
 }
 
 int FetchOnly(const std::string& port, const std::string& session) {
-  EnsureCurlReady();
+  inet::EnsureReady();
   SetSite(LocalSiteConfig(std::stoi(port)));
   Cookie cookie;
   cookie.domain = "127.0.0.1";
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--fetch-only") return FetchOnly(argv[2], argv[3]);
 
   constexpr int kRounds = 7;
-  EnsureCurlReady();
+  inet::EnsureReady();
   site::StandInSite server;
   server.AddAccount(site::StandInSite::GenerateAccount("bench", "pw", kAnswers));
   if (!server.Start()) {

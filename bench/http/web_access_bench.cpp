@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "http/web_access.h"
-#include "platform/web_session.h"
+#include "net/inet.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -71,7 +71,7 @@ double ProcessCpuSeconds() {
 }  // namespace
 
 int main() {
-  EnsureCurlReady();
+  inet::EnsureReady();
   httplib::Server server;
   server.Post("/submit/user", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(fixed::HideSuccessReply(), "text/html");

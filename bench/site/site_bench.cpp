@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web_session.h"
+#include "net/inet.h"
 #include "site/stand_in_site.h"
 #include "text/fixed_texts.h"
 
@@ -56,7 +56,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-  EnsureCurlReady();
+  inet::EnsureReady();
   constexpr int kAnswers = 10000;
   constexpr int kRounds = 3;
   site::StandInSite server;

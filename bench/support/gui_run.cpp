@@ -1,5 +1,7 @@
 #include "gui_run.h"
 
+#include <curl/curl.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -8,12 +10,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include <curl/curl.h>
-
 #include "app/main_window.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 
 GuiRun RunOnWorkerThread(const std::function<void()>& work, bool watchGaps) {
   GuiRun run;
@@ -35,7 +36,8 @@ GuiRun RunOnWorkerThread(const std::function<void()>& work, bool watchGaps) {
   std::thread worker([&] {
     work();
     done = true;
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   });
   QApplication::exec();
   worker.join();
@@ -55,7 +57,7 @@ BenchProgram::BenchProgram(int& argc, char** argv) : state_(new State) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("no_proxy", "127.0.0.1", 1);
   state_->app = new QApplication(argc, argv);
-  EnsureCurlReady();
+  inet::EnsureReady();
   if (!state_->site.Start(0)) std::abort();
   SetSite(LocalSiteConfig(state_->site.Port()));
   state_->services = new QtWindowServices;
@@ -85,9 +87,15 @@ site::Account BenchProgram::LogInNewAccount(const std::string& name, int answers
   return account;
 }
 
-site::StandInSite& BenchProgram::Site() { return state_->site; }
-QtWindowServices& BenchProgram::Services() { return *state_->services; }
-QWidget* BenchProgram::MainWindowWidget() { return state_->window; }
+site::StandInSite& BenchProgram::Site() {
+  return state_->site;
+}
+QtWindowServices& BenchProgram::Services() {
+  return *state_->services;
+}
+QWidget* BenchProgram::MainWindowWidget() {
+  return state_->window;
+}
 
 namespace {
 
@@ -117,7 +125,9 @@ std::string Transfer(const std::string& url, const std::string* body, const std:
 
 }  // namespace
 
-std::string BareGet(const std::string& url, const std::string& cookie) { return Transfer(url, nullptr, cookie); }
+std::string BareGet(const std::string& url, const std::string& cookie) {
+  return Transfer(url, nullptr, cookie);
+}
 
 std::string BarePost(const std::string& url, const std::string& body, const std::string& cookie) {
   return Transfer(url, &body, cookie);

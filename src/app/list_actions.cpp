@@ -18,16 +18,13 @@
 #include "export/answer_export.h"
 #include "hide/hide_pacing.h"
 #include "platform/qt/answer_list_view.h"
+#include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
-#include "platform/run_control.h"
+#include "run/run_control.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
 
 namespace {
-
-QString FromGbk(const Text& text) {
-  return QString::fromStdU16String(Utf16FromGbk(text));
-}
 
 std::mutex chooserMutex;
 ListActions::SaveFileChooser installedChooser;

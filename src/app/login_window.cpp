@@ -5,15 +5,12 @@
 
 #include "app/window_frame.h"
 #include "platform/qt/embedded_browser.h"
+#include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/site_config.h"
 #include "text/fixed_texts.h"
 
 namespace {
-QString FromGbk(const Text& text) {
-  return QString::fromStdU16String(Utf16FromGbk(text));
-}
-
 EmbeddedBrowser* LoginBrowser() {
   auto* services = dynamic_cast<QtWindowServices*>(&Window());
   return services ? qobject_cast<EmbeddedBrowser*>(services->Widget(Control::超文本浏览框1)) : nullptr;

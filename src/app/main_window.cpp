@@ -17,18 +17,15 @@
 #include "harvest/fetch_all_answers.h"
 #include "hide/hide_selected_answers.h"
 #include "platform/qt/answer_list_view.h"
+#include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
-#include "platform/run_control.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
+#include "platform/threads.h"
+#include "run/run_control.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
 
 namespace {
-
-QString FromGbk(const Text& text) {
-  return QString::fromStdU16String(Utf16FromGbk(text));
-}
 
 template <typename W>
 W* Place(QtWindowServices& services, Control control, W* widget, int left, int top, int width, int height) {

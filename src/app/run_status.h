@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/run_control.h"
+#include "report/run_progress.h"
+#include "run/run_observer.h"
 #include "text/gbk_text.h"
 
 class AnswerListModel;
@@ -28,6 +29,11 @@ class RowStore;
 // export, unticking the hidden rows), that message follows the counts until
 // the user's next action. The line is redrawn at most every kRefreshMs while a
 // run goes, so a run of thousands of rows costs the window next to nothing.
+class RunStatus;
+// Makes `receiver` the status line that hears the runs (run_report_relay.cpp).
+void AttachRunReports(RunStatus* receiver);
+void DetachRunReports(RunStatus* receiver);
+
 class RunStatus : public QObject {
   Q_OBJECT
 
@@ -69,20 +75,22 @@ class RunStatus : public QObject {
     };
     Kind kind = Kind::FetchStarted;
     TimePoint at{};
-    int row = 0;    // FetchPage: rows so far; HideRow*: the row; HideStarted: ticked rows
-    int count = 0;  // FetchPage/Retry/Ended: page offset; FetchRetry: attempt
-    int hidden = 0;
-    int failed = 0;
-    bool ok = false;  // HideRowFinished: hidden; HideEnded: stopped
+    int row = 0;             // HideRowStarted/Finished: the row
+    int rows = 0;            // FetchPage/Ended: rows so far; HideStarted: rows ticked
+    int pageOffset = 0;      // FetchPage/Retry/Ended
+    int attempt = 0;         // FetchRetry
+    int hidden = 0;          // HideEnded
+    int failed = 0;          // HideEnded
+    bool succeeded = false;  // HideRowFinished: the row was hidden
+    bool stopped = false;    // HideEnded
     FetchEnd end = FetchEnd::EndMarker;
-    std::chrono::milliseconds wait{0};
-    Text reason{};  // HideRowFinished of a failed row (GBK)
+    std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
+    Text reason{};                      // HideRowFinished of a failed row (GBK)
   };
-  enum class Phase { Rest, Fetch, Hide };
 
   void Take(std::vector<Report>& reports);
   void Apply(const Report& report);
-  void RunStarted(Phase phase, TimePoint at);
+  void RunStarted(TimePoint at);
   void RunEnded(const QString& outcome);
   void Refresh();
   void ScheduleRefresh();
@@ -96,23 +104,9 @@ class RunStatus : public QObject {
   QTimer ticker_;  // while a run goes
   QTimer soon_;    // one refresh after changes at rest
 
-  Phase phase_ = Phase::Rest;
+  RunProgress progress_;
   bool stopAsked_ = false;
-  TimePoint started_;
   QString notice_;
-  // Fetch.
-  int page_ = 0;
-  int fetchedRows_ = 0;
-  int retryAttempt_ = 0;
-  TimePoint retryAt_;
-  // Hide.
-  int hideTotal_ = 0;
-  int hideReached_ = 0;
-  int hidden_ = 0;
-  int failed_ = 0;
-  TimePoint lastFinished_;
-  TimePoint pauseEnds_;
-  bool pausing_ = false;
   // Why each row failed, until a fetch replaces the rows or the row succeeds.
   std::unordered_map<int, Text> reasons_;
 };

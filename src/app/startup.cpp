@@ -14,8 +14,9 @@
 
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "net/inet.h"
 #include "platform/qt/qt_window_services.h"
-#include "platform/web_session.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void PrepareProcess() {
   // Qt would keep compiled shaders under ~/.cache; the program keeps nothing on disk.
   SetIfUnset("QT_DISABLE_SHADER_DISK_CACHE", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  EnsureCurlReady();
+  inet::EnsureReady();
 }
 
 void RunProgram() {

@@ -18,9 +18,12 @@
 #include "harvest/fetch_all_answers.h"
 #include "hide/hide_pacing.h"
 #include "hide/hide_selected_answers.h"
-#include "platform/run_control.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
+#include "report/outcome_words.h"
+#include "run/run_control.h"
+#include "run/run_observer.h"
 #include "selection/selection.h"
 
 namespace {
@@ -434,7 +437,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     ids = std::move(parsed.ids);
   }
 
-  EnsureCurlReady();
+  inet::EnsureReady();
   Program run(context, options, cookies);
   return list->parsed() ? run.List() : run.Hide(ids);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/run_control.h"
+#include "run/run_control.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "net/cookie_store.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "report/outcome_words.h"
+#include "run/run_control.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -135,11 +137,11 @@ void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
   ClearProgressLocked();
 }
 
-void TerminalReport::HideStarted() {
+void TerminalReport::HideStarted(int ticked) {
   std::lock_guard lock(mutex_);
   hiding_ = true;
   hide_ = {};
-  hide_.asked = window_.GetProgressMaximum(Control::进度条1);
+  hide_.asked = ticked;
   reasons_.clear();
   hideStart_ = std::chrono::steady_clock::now();
   pauseEnd_ = {};

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/memory_window_services.h"
-#include "platform/run_control.h"
+#include "run/run_observer.h"
 
 // How a fetch and a hide run show in a terminal. Standard output gets one
 // line a finished row (its outcome, id, title and, for a failure, why);
@@ -27,7 +27,7 @@ class TerminalReport : public RunObserver {
   void FetchPage(int pageOffset, int rows) override;
   void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) override;
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override;
-  void HideStarted() override;
+  void HideStarted(int ticked) override;
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override;
   void HidePause(std::chrono::milliseconds pause) override;
   void HideEnded(int hidden, int failed, bool stopped) override;

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "extract/extract_all_between.h"
-#include "platform/run_control.h"
+#include "net/simple_get.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 #include "platform/window_services.h"
+#include "run/run_clock.h"
+#include "run/run_control.h"
+#include "run/run_observer.h"
 #include "text/fixed_texts.h"
 
 namespace {

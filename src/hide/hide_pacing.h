@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/run_control.h"
+#include "run/run_observer.h"
 
 // How long a hide run waits between two of its requests. The default sends
 // them back to back; a paced run waits a fixed interval, or slows down only

@@ -2,9 +2,12 @@
 
 #include "hide/hide_pacing.h"
 #include "http/web_access.h"
-#include "platform/run_control.h"
 #include "platform/site_config.h"
 #include "platform/window_services.h"
+#include "report/outcome_words.h"
+#include "run/run_clock.h"
+#include "run/run_control.h"
+#include "run/run_observer.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
 
@@ -12,55 +15,12 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 
-// Why a reply other than the confirmation came, from the reply and how the
-// transfer ended.
-RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url) {
-  using Kind = TransferOutcome::Kind;
-  RowFailure failure;
-  switch (outcome.kind) {
-    case Kind::Stopped:
-      failure.kind = RowFailure::Kind::Stopped;
-      break;
-    case Kind::TimedOut:
-      failure.kind = RowFailure::Kind::TimedOut;
-      failure.seconds = static_cast<double>(outcome.elapsed.count()) / 1000.0;
-      break;
-    case Kind::Refused:
-      failure.kind = RowFailure::Kind::Refused;
-      break;
-    case Kind::Reset:
-      failure.kind = RowFailure::Kind::Reset;
-      break;
-    case Kind::NameLookup:
-      failure.kind = RowFailure::Kind::NameLookup;
-      break;
-    case Kind::Answered:
-      if (outcome.redirects > 0 && outcome.finalUrl != url) {
-        failure.kind = RowFailure::Kind::Redirected;
-        failure.address = outcome.finalUrl;
-      } else if (!outcome.location.empty()) {
-        failure.kind = RowFailure::Kind::Redirected;
-        failure.address = outcome.location;
-      } else {
-        failure.kind = RowFailure::Kind::Reply;
-        failure.status = outcome.status;
-        failure.reply = reply.substr(0, 1024);
-      }
-      break;
-    case Kind::None:
-    case Kind::Failed:
-      failure.kind = RowFailure::Kind::NoReply;
-      break;
-  }
-  return failure;
-}
-
 // One hide request; true only when the site answered with the exact success
 // text. Otherwise `failure` says why.
 bool HideAnswer(const Text& answerId, const Text& checkCode, RowFailure& failure) {
   // Sent as it stands: no URL-encoding, the "+" is a literal plus sign.
   WebAccessParams params;
-  params.method = 1;
+  params.method = kMethodPost;
   params.postData = fixed::HideBodyPrefix() + answerId + fixed::HideBodySeparator() + checkCode;
   TransferOutcome outcome;
   params.outcome = &outcome;
@@ -78,8 +38,9 @@ void HideSelectedAnswers() {
   SetEnabled(Control::按钮获取所有回答记录, false);
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideBusyCaption());
   // The position is left where an earlier run put it.
-  SetProgressMaximum(Control::进度条1, SelectionCount.load());
-  Observer().HideStarted();
+  const int ticked = SelectionCount.load();
+  SetProgressMaximum(Control::进度条1, ticked);
+  Observer().HideStarted(ticked);
 
   PaceKeeper pace(CurrentHidePacing());
   // A request went out since the last pause: the next one may have to wait.

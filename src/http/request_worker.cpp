@@ -140,7 +140,8 @@ int PortOfUrl(const Text& url) {
   return static_cast<int>(port);
 }
 
-bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel) {
+bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel,
+                   const std::shared_ptr<inet::OutcomeReport>& report) {
   buffer.Rewind();
   std::optional<RequestExchange> read = buffer.Read();
   if (!read) return false;
@@ -164,8 +165,9 @@ bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellat
   if (ContainsText(headers, "User-Agent:", true)) agent = TrimBlanks(TextBetween(headers, "User-Agent:", kCrLf));
 
   inet::Inet& net = inet::Internet();
-  inet::Handle session = proxy.empty() ? net.OpenSession(agent, inet::kOpenTypeDirect, "", cancel)
-                                       : net.OpenSession(agent, inet::kOpenTypeProxy, "http=" + TextOf(proxy), cancel);
+  inet::Handle session = proxy.empty()
+                             ? net.OpenSession(agent, inet::kOpenTypeDirect, "", cancel, report)
+                             : net.OpenSession(agent, inet::kOpenTypeProxy, "http=" + TextOf(proxy), cancel, report);
   inet::Handle connection = 0;
   inet::Handle request = 0;
   if (session) connection = net.Connect(session, host, secure ? 443 : PortOfUrl(url));

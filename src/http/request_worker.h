@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "http/request_exchange.h"
-#include "platform/inet.h"
+#include "net/inet.h"
 #include "text/gbk_text.h"
 
 // Performs the one request that the buffer's record describes, through the
@@ -12,7 +12,8 @@
 // request's own thread; `cancel` (may be null) lets the waiting caller abort
 // the transfer. False when nothing was written back (the record could not be
 // read, or the answer could not be written).
-bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel = nullptr);
+bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel = nullptr,
+                   const std::shared_ptr<inet::OutcomeReport>& report = nullptr);
 
 // The host of a URL, lower-cased, without scheme, port or path.
 Text HostOfUrl(const Text& url);

@@ -15,10 +15,9 @@
 #include "http/request_exchange.h"
 #include "http/request_worker.h"
 #include "http/response_decoding.h"
-#include "platform/inet.h"
-#include "platform/run_control.h"
-#include "platform/web_session.h"
+#include "net/inet.h"
 #include "platform/window_services.h"
+#include "run/run_control.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -37,6 +36,7 @@ std::atomic<int> runningWorkers{0};
 struct WorkerCall {
   HandOverBuffer buffer;
   std::shared_ptr<inet::Cancellation> cancel = std::make_shared<inet::Cancellation>();
+  std::shared_ptr<inet::OutcomeReport> report = std::make_shared<inet::OutcomeReport>();
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
@@ -123,7 +123,7 @@ class WorkerThreads {
 bool StartWorker(const std::shared_ptr<WorkerCall>& call) {
   runningWorkers.fetch_add(1);
   bool started = WorkerThreads::Instance().Run([call] {
-    bool answered = RequestWorker(call->buffer, call->cancel);
+    bool answered = RequestWorker(call->buffer, call->cancel, call->report);
     {
       std::lock_guard lock(call->mutex);
       call->answered = answered;
@@ -178,7 +178,7 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
 
   RequestExchange record(kExchangeSlots);
   record[0] = url;
-  record[1] = params.method.value_or(0) == 1 ? "POST" : "GET";
+  record[1] = params.method.value_or(0) == kMethodPost ? "POST" : "GET";
   record[2] = params.proxy.value_or(Text());
   record[3] = params.headers.value_or(Text());
   record[4] = params.postData.value_or(Bytes());
@@ -187,7 +187,7 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
 
   auto call = std::make_shared<WorkerCall>();
   if (!call->buffer.Write(record)) return {};
-  EnsureCurlReady();
+  inet::EnsureReady();
   const Clock::time_point start = Clock::now();
   const auto timeout = std::chrono::milliseconds(TimeoutMilliseconds(params));
   const auto timedOut = [&] {
@@ -214,7 +214,7 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
     // request runs right here, aborted when the time-out comes, which spares
     // two thread hand-overs a request. The outcome is the same.
     call->cancel->SetDeadline(start + timeout);
-    const bool answered = timeout.count() > 0 && RequestWorker(call->buffer, call->cancel);
+    const bool answered = timeout.count() > 0 && RequestWorker(call->buffer, call->cancel, call->report);
     if (Clock::now() >= start + timeout) return timedOut();
     std::lock_guard lock(call->mutex);
     call->answered = answered;
@@ -222,8 +222,10 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
   }
 
   if (params.outcome) {
-    *params.outcome = call->cancel->Outcome();
-    if (StopRequested() && params.outcome->kind != TransferOutcome::Kind::Answered) {
+    *params.outcome = call->report->Outcome();
+    // Cut from outside (a stop) before or while the transfer went: whatever
+    // the transfer itself came to, the caller's reason is the cut.
+    if (call->cancel->WasCancelled() && params.outcome->kind != TransferOutcome::Kind::Answered) {
       params.outcome->kind = TransferOutcome::Kind::Stopped;
     }
   }
@@ -250,4 +252,6 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
   }
 }
 
-void SetWebAccessDefaultTimeout(std::chrono::milliseconds timeout) { defaultTimeoutMs.store(timeout.count()); }
+void SetWebAccessDefaultTimeout(std::chrono::milliseconds timeout) {
+  defaultTimeoutMs.store(timeout.count());
+}

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(ParseCookieTextTest, TakesWhatABrowserGivesToCopy) {
 }
 
 TEST(StoreSessionCookiesTest, ForTheRealSitesParentDomainOrTheStandInAlone) {
-  EnsureCurlReady();
+  inet::EnsureReady();
   const struct {
     SiteConfig site;
     std::string domain;

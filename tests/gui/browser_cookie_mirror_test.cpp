@@ -8,8 +8,9 @@
 #include <algorithm>
 
 #include "login_test_server.h"
+#include "net/cookie_store.h"
+#include "net/simple_get.h"
 #include "platform/qt/embedded_browser.h"
-#include "platform/web_session.h"
 
 namespace {
 

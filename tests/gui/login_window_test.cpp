@@ -12,10 +12,11 @@
 
 #include "gui_test_support.h"
 #include "login_test_server.h"
+#include "net/cookie_store.h"
+#include "net/simple_get.h"
 #include "platform/qt/embedded_browser.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 #include "text/fixed_texts.h"
 
 namespace {

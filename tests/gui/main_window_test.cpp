@@ -20,7 +20,7 @@
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
+#include "platform/threads.h"
 #include "selection/selection.h"
 
 namespace {

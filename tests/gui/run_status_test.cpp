@@ -2,13 +2,15 @@
 // the window against the stand-in site.
 #include "app/run_status.h"
 
+#include <httplib.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QTextDocument>
-#include <httplib.h>
 #include <thread>
 
+#include "report/outcome_words.h"
 #include "text/fixed_texts.h"
 #include "window_on_site.h"
 
@@ -257,9 +259,10 @@ TEST_F(RunStatusTest, AFailureTooltipShowsTheRepliesMarkupAsText) {
   httplib::Server gateway;
   gateway.Post("/submit/user", [](const httplib::Request&, httplib::Response& res) {
     res.status = 502;
-    res.set_content("<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
-                    "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n",
-                    "text/html");
+    res.set_content(
+        "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+        "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n",
+        "text/html");
   });
   const int port = gateway.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);

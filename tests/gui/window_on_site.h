@@ -16,11 +16,13 @@
 #include "app/run_status.h"
 #include "gui_test_support.h"
 #include "hide/hide_pacing.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/qt_window_services.h"
-#include "platform/run_control.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
+#include "platform/threads.h"
+#include "run/run_control.h"
 #include "selection/selection.h"
 #include "site/stand_in_site.h"
 #include "support/site_fixture.h"
@@ -32,7 +34,7 @@ class WindowOnSite : public ::testing::Test {
   static constexpr Control kList = Control::超级列表框1;
 
   void SetUp() override {
-    EnsureCurlReady();
+    inet::EnsureReady();
     ClearCookies();
     ASSERT_TRUE(site.Start(0));
     SetSite(LocalSiteConfig(site.Port()));

@@ -7,6 +7,7 @@
 #include "harvest/fetch_all_answers.h"
 #include "hide/hide_pacing.h"
 #include "http/web_access.h"
+#include "report/outcome_words.h"
 #include "selection/selection.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
@@ -52,7 +53,9 @@ class HideTest : public SiteFixture {
   int BarPosition() { return window.GetProgressPosition(Control::进度条1); }
 };
 
-std::string Body(const site::Answer& a) { return "cm=100121&co=" + a.id + "+" + a.checkCode; }
+std::string Body(const site::Answer& a) {
+  return "cm=100121&co=" + a.id + "+" + a.checkCode;
+}
 
 TEST_F(HideTest, ThreeTickedRowsWithTheSecondFailing) {
   auto account = site::StandInSite::GenerateAccount("u", "pw", 4);
@@ -69,9 +72,9 @@ TEST_F(HideTest, ThreeTickedRowsWithTheSecondFailing) {
   EXPECT_EQ(GroupCaption(), "回答记录列表(2/3)");
   EXPECT_EQ(SelectionCount.load(), 0);
   // Only ticked rows, in row order, one request each.
-  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), "cm=100121&co=" + account.answers[1].id +
-                                                                                 "+wrong",
-                                                    Body(account.answers[2])}));
+  EXPECT_EQ(HideBodies(),
+            (std::vector<std::string>{Body(account.answers[0]), "cm=100121&co=" + account.answers[1].id + "+wrong",
+                                      Body(account.answers[2])}));
   EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
   EXPECT_TRUE(window.IsEnabled(Control::按钮获取所有回答记录));
   EXPECT_EQ(window.GetCaption(Control::按钮隐藏选中回答记录), fixed::HideCaption());
@@ -149,8 +152,8 @@ TEST_F(HideTest, CheckCodeGoesOutUnencoded) {
 
   HideSelectedAnswers();
 
-  EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1]),
-                                                    Body(account.answers[2])}));
+  EXPECT_EQ(HideBodies(),
+            (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1]), Body(account.answers[2])}));
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功"}));
 }
 
@@ -444,10 +447,10 @@ TEST_F(HideTest, AutoSlowBacksOffWhileTheSiteRefuses) {
   HideSelectedAnswers();
   SetHidePacing({});
   using std::chrono::milliseconds;
-  EXPECT_EQ(run.clock.Waits(), (std::vector<milliseconds>{milliseconds(30'000), milliseconds(60'000),
-                                                           milliseconds(120'000)}));
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败", "隐藏失败", "隐藏失败", "隐藏成功",
-                                                  "隐藏成功", "隐藏成功"}));
+  EXPECT_EQ(run.clock.Waits(),
+            (std::vector<milliseconds>{milliseconds(30'000), milliseconds(60'000), milliseconds(120'000)}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败", "隐藏失败", "隐藏失败",
+                                                  "隐藏成功", "隐藏成功", "隐藏成功"}));
 }
 
 TEST_F(HideTest, StopDuringAPauseEndsTheRunAtOnce) {
@@ -552,8 +555,8 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
 
   // An expired login: the site sends the request on to its login page.
   test_support::RawHttpServer login(test_support::ScriptedReply::Answer("<html>login</html>"));
-  server.SetReply(test_support::ScriptedReply::Answer("", "Location: " + login.Url("/passport?login") + "\r\n", 302,
-                                                      "Found"));
+  server.SetReply(
+      test_support::ScriptedReply::Answer("", "Location: " + login.Url("/passport?login") + "\r\n", 302, "Found"));
   RowFailure redirected = HideOneRow(server.Port());
   EXPECT_EQ(redirected.kind, Kind::Redirected);
   EXPECT_EQ(redirected.address, login.Url("/passport?login"));

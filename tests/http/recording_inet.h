@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/inet.h"
+#include "net/inet.h"
 
 // An inet layer that performs nothing: it records every call with its
 // arguments and answers from a script. Installed for the lifetime of the
@@ -39,7 +39,8 @@ class RecordingInet : public inet::Inet {
 
   static constexpr inet::Handle kSession = 1, kConnection = 2, kRequest = 3;
 
-  inet::Handle OpenSession(const Text& a, int type, const Text& p, std::shared_ptr<inet::Cancellation>) override {
+  inet::Handle OpenSession(const Text& a, int type, const Text& p, std::shared_ptr<inet::Cancellation>,
+                           std::shared_ptr<inet::OutcomeReport>) override {
     calls.push_back("OpenSession");
     agent = a;
     accessType = type;

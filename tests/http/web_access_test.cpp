@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "http/recording_inet.h"
-#include "platform/inet.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/memory_window_services.h"
-#include "platform/web_session.h"
 #include "support/raw_http_server.h"
 #include "text/fixed_texts.h"
 

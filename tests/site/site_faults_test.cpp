@@ -3,7 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/web_session.h"
+#include "net/cookie_store.h"
+#include "net/simple_get.h"
 #include "site/stand_in_site.h"
 #include "site_test_support.h"
 #include "text/fixed_texts.h"

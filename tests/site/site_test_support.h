@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/web_session.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
+#include "net/simple_get.h"
 #include "site/stand_in_site.h"
 #include "text/gbk_text.h"
 
@@ -36,7 +38,7 @@ inline size_t AppendTo(char* data, size_t size, size_t count, void* out) {
 // "name=value" Cookie header value (empty: none). Redirects are not followed.
 inline CurlReply Fetch(const std::string& url, const std::string* body, const std::string& cookie,
                        std::vector<std::string> extraHeaders = {}, long timeoutMs = 20000) {
-  EnsureCurlReady();
+  inet::EnsureReady();
   CurlReply reply;
   CURL* h = curl_easy_init();
   curl_slist* headers = nullptr;

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <thread>
 
+#include "net/cookie_store.h"
+#include "net/curl_handles.h"
+#include "net/inet.h"
+#include "net/simple_get.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 #include "site_test_support.h"
 #include "text/fixed_texts.h"
 
@@ -316,7 +319,7 @@ TEST_F(StandInSiteTest, LoginFormSetsTheSessionCookieAndReturns) {
   }
 
   // A browser-like client that keeps cookies and follows the redirect ends logged in.
-  EnsureCurlReady();
+  inet::EnsureReady();
   CURL* h = curl_easy_init();
   std::string body;
   std::string fields = "username=alice&password=pa+ss%26word";
@@ -327,7 +330,7 @@ TEST_F(StandInSiteTest, LoginFormSetsTheSessionCookieAndReturns) {
   curl_easy_setopt(h, CURLOPT_POSTREDIR, 0L);  // 302 after POST: GET, as browsers do
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, site_test::AppendTo);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-  UseSharedCookies(h);
+  inet::UseSharedCookies(h);
   ASSERT_EQ(curl_easy_perform(h), CURLE_OK);
   curl_easy_cleanup(h);
   EXPECT_NE(Utf8FromGbk(body).find("已登录：alice"), std::string::npos) << Utf8FromGbk(body);

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/run_control.h"
+#include "run/run_clock.h"
+#include "run/run_control.h"
+#include "run/run_observer.h"
 
 // A clock for the pauses of a run that does not sleep: each wait is recorded
 // and passes at once (unless `onWait` asks for a stop).

@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "net/cookie_store.h"
+#include "net/inet.h"
 #include "platform/memory_window_services.h"
 #include "platform/site_config.h"
-#include "platform/web_session.h"
 #include "site/stand_in_site.h"
 
 // Adds the account to the site and puts its session cookie in the shared
@@ -37,7 +38,7 @@ inline std::vector<site::RecordedRequest> RequestsTo(const site::StandInSite& si
 class SiteFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureCurlReady();
+    inet::EnsureReady();
     ClearCookies();
     ASSERT_TRUE(site.Start(0));
     SetSite(LocalSiteConfig(site.Port()));

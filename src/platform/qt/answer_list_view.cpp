@@ -6,13 +6,10 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 
+#include "platform/qt/gbk_qstring.h"
 #include "text/fixed_texts.h"
 
-namespace {
-QString FromGbk(const Text& text) {
-  return QString::fromStdU16String(Utf16FromGbk(text));
-}
-}  // namespace
+namespace {}  // namespace
 
 int RowStore::RowCount() const {
   std::lock_guard lock(mutex_);

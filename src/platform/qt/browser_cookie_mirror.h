@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/web_session.h"
+#include "net/cookie_store.h"
 
 class QWebEngineCookieStore;
 

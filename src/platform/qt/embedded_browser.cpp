@@ -6,6 +6,7 @@
 #include <QWebEngineSettings>
 
 #include "platform/qt/browser_cookie_mirror.h"
+#include "platform/qt/gbk_qstring.h"
 
 QWebEngineProfile* SharedBrowserProfile() {
   static QWebEngineProfile* profile = [] {
@@ -35,7 +36,7 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
 }
 
 void EmbeddedBrowser::SetAddress(const Text& address) {
-  setUrl(QUrl(QString::fromStdU16String(Utf16FromGbk(TextOf(address)))));
+  setUrl(QUrl(FromGbk(TextOf(address))));
 }
 
 Text EmbeddedBrowser::StatusText() const {

@@ -14,15 +14,9 @@
 #include <cstdlib>
 
 #include "platform/qt/answer_list_view.h"
+#include "platform/qt/gbk_qstring.h"
 
 namespace {
-
-QString FromGbk(const Text& text) {
-  return QString::fromStdU16String(Utf16FromGbk(text));
-}
-Text ToGbk(const QString& text) {
-  return GbkFromUtf16(text.toStdU16String());
-}
 
 // A hyperlink label holds its caption inside an anchor; this is the caption alone.
 bool IsLink(const QLabel* label) {
@@ -277,9 +271,13 @@ void QtWindowServices::SetProgressMaximum(Control bar, int maximum) {
   PostOnce(PostedKind::Progress, [this, bar] { ShowProgress(bar); });
 }
 
-int QtWindowServices::GetProgressMaximum(Control) { return progressMaximum_.load(); }
+int QtWindowServices::GetProgressMaximum(Control) {
+  return progressMaximum_.load();
+}
 
-int QtWindowServices::GetProgressPosition(Control) { return progressPosition_.load(); }
+int QtWindowServices::GetProgressPosition(Control) {
+  return progressPosition_.load();
+}
 
 void QtWindowServices::SetProgressPosition(Control bar, int position) {
   progressPosition_ = position;

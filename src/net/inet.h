@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -12,13 +10,14 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/transfer_outcome.h"
+#include "net/transfer_outcome.h"
 #include "text/gbk_text.h"
 
-// The HTTP operations the request worker makes, shaped after the classic
-// session / connection / request handle model and implemented over libcurl.
-// The worker is written against the `Inet` interface so that a test can
-// install a recording fake and check every call, flag and header.
+// The transport: the HTTP operations the request worker makes, shaped after
+// the classic session / connection / request handle model. Nothing here names
+// the library that sends the bytes (libcurl today, WinHTTP on Windows); the
+// worker is written against the `Inet` interface so that a test can install a
+// recording fake and check every call, flag and header.
 namespace inet {
 
 // Session access types.
@@ -44,7 +43,9 @@ inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1024} * 1024;
 using Handle = std::uintptr_t;
 
 // Lets another thread stop every transfer of a session at once: a blocked
-// send returns, and whatever the worker calls next fails quickly.
+// send returns, and whatever the worker calls next fails quickly. It tells
+// the two ways a transfer is cut apart: Cancel (from outside: a stop, a
+// caller that gave up) and the deadline (a time-out).
 class Cancellation {
  public:
   using Clock = std::chrono::steady_clock;
@@ -53,8 +54,10 @@ class Cancellation {
   // Also cancelled once the deadline has passed (a request run on its
   // caller's own thread, where no other thread is there to cancel it).
   void SetDeadline(Clock::time_point deadline) { deadline_.store(deadline.time_since_epoch().count()); }
-  bool IsCancelled() const {
-    if (cancelled_.load(std::memory_order_acquire)) return true;
+  bool IsCancelled() const { return WasCancelled() || DeadlinePassed(); }
+  // Cancel was called.
+  bool WasCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  bool DeadlinePassed() const {
     const auto deadline = deadline_.load();
     return deadline != kNoDeadline && Clock::now().time_since_epoch().count() >= deadline;
   }
@@ -65,10 +68,6 @@ class Cancellation {
   // Cancel while it is set, so a wait in progress can end at once. Set an
   // empty function before the waited-on object goes away.
   void SetWake(std::function<void()> wake);
-  // How the session's last transfer ended: written by the implementation,
-  // read by the caller once the transfer is over.
-  void Report(const TransferOutcome& outcome);
-  TransferOutcome Outcome();
 
  private:
   static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
@@ -76,7 +75,44 @@ class Cancellation {
   std::atomic<Clock::rep> deadline_{kNoDeadline};
   std::mutex mutex_;
   std::function<void()> wake_;
+};
+
+// How the last transfer of a session ended: written by the implementation
+// when a transfer is over, read by the caller afterwards (from another thread
+// when the request ran on a worker).
+class OutcomeReport {
+ public:
+  void Report(const TransferOutcome& outcome);
+  TransferOutcome Outcome() const;
+
+ private:
+  mutable std::mutex mutex_;
   TransferOutcome outcome_;
+};
+
+// Where a transfer that no caller can cancel registers for as long as it
+// runs, so that something above the transport (the user's stop) can cut it.
+// The transport knows only this interface; the default links nothing.
+class StopLink {
+ public:
+  virtual ~StopLink() = default;
+  virtual void Attach(Cancellation& cancel) = 0;
+  virtual void Detach(Cancellation& cancel) = 0;
+};
+// nullptr restores the default.
+void InstallStopLink(StopLink* link);
+
+// Attaches a cancellation to the installed link while it lives.
+class LinkedToStop {
+ public:
+  explicit LinkedToStop(Cancellation& cancel);
+  ~LinkedToStop();
+  LinkedToStop(const LinkedToStop&) = delete;
+  LinkedToStop& operator=(const LinkedToStop&) = delete;
+
+ private:
+  Cancellation& cancel_;
+  StopLink* link_;
 };
 
 class Inet {
@@ -84,9 +120,9 @@ class Inet {
   virtual ~Inet() = default;
 
   // A session with the agent string; with kOpenTypeProxy, `proxy` lists the
-  // proxy per scheme ("http=host:port"). `cancel` may be null.
+  // proxy per scheme ("http=host:port"). `cancel` and `report` may be null.
   virtual Handle OpenSession(const Text& agent, int accessType, const Text& proxy,
-                             std::shared_ptr<Cancellation> cancel) = 0;
+                             std::shared_ptr<Cancellation> cancel, std::shared_ptr<OutcomeReport> report) = 0;
   // A connection to host:port (nothing goes on the wire yet).
   virtual Handle Connect(Handle session, const Text& host, int port) = 0;
   // A request on the connection: method, path with query, version, flags.
@@ -107,20 +143,16 @@ class Inet {
   virtual bool SetCookie(const Text& url, const Text& name, const Text& data) = 0;
 };
 
-// Runs one libcurl transfer to its end on the calling thread, on that
-// thread's multi handle (kept for the thread's life, so its wake-up pipe is
-// made once), so that `cancel` (may be null) ends it at once from another
-// thread, and its deadline ends it by itself. The transfer's connection is
-// closed at its end. One transfer at a time per thread. Returns the transfer's result; CURLE_ABORTED_BY_CALLBACK when it was
-// cancelled first.
-CURLcode PerformCancellable(CURL* easy, Cancellation* cancel);
+// Makes the transport ready for the process (safe from any thread, but call
+// it first on the main thread before other threads start).
+void EnsureReady();
 
 // The installed instance; the libcurl one unless a test installed another.
 Inet& Internet();
 // nullptr restores the libcurl implementation.
 void InstallInet(Inet* instance);
 
-// The libcurl implementation, for tests that wrap it.
+// The real implementation, for tests that wrap it.
 Inet& CurlInet();
 
 }  // namespace inet

@@ -1,45 +1,18 @@
-#include "platform/inet.h"
-
+// The transport over libcurl: one easy handle per request, run on the
+// calling thread's multi handle so that a cancellation ends it at once.
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
-#include <limits>
 #include <string_view>
 #include <vector>
 
-#include "platform/web_session.h"
+#include "net/cookie_store.h"
+#include "net/curl_handles.h"
+#include "net/header_text.h"
+#include "net/inet.h"
+#include "net/redirect_policy.h"
 
 namespace inet {
-
-void Cancellation::Cancel() {
-  std::lock_guard lock(mutex_);
-  cancelled_.store(true, std::memory_order_release);
-  if (wake_) wake_();
-}
-
-std::chrono::milliseconds Cancellation::WaitAtMost(std::chrono::milliseconds longest) const {
-  const auto deadline = deadline_.load();
-  if (deadline == kNoDeadline) return longest;
-  const auto left = Clock::duration(deadline) - Clock::now().time_since_epoch();
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
-  return std::clamp(ms, std::chrono::milliseconds(0), longest);
-}
-
-void Cancellation::SetWake(std::function<void()> wake) {
-  std::lock_guard lock(mutex_);
-  wake_ = std::move(wake);
-}
-
-void Cancellation::Report(const TransferOutcome& outcome) {
-  std::lock_guard lock(mutex_);
-  outcome_ = outcome;
-}
-
-TransferOutcome Cancellation::Outcome() {
-  std::lock_guard lock(mutex_);
-  return outcome_;
-}
 
 namespace {
 
@@ -54,6 +27,7 @@ struct Session : Object {
   int accessType = kOpenTypeDirect;
   Text proxy;
   std::shared_ptr<Cancellation> cancel;
+  std::shared_ptr<OutcomeReport> report;
 };
 
 struct Connection : Object {
@@ -86,93 +60,6 @@ T* As(Handle handle) {
 
 Handle HandleOf(Object* object) {
   return reinterpret_cast<Handle>(object);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// The header text as libcurl header lines. A line without a name is not a
-// header and is left out; "Name:" with no value goes out as an empty header
-// (libcurl reads "Name:" as "drop this header" and "Name;" as empty).
-std::vector<std::string> HeaderLines(const Text& headers) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < headers.size()) {
-    std::size_t end = headers.find('\n', at);
-    if (end == Text::npos) end = headers.size();
-    std::string line = headers.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t colon = line.find(':');
-    if (line.empty() || colon == std::string::npos || colon == 0) continue;
-    if (line.find_first_not_of(" \t", colon + 1) == std::string::npos) line = line.substr(0, colon) + ";";
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
-  for (const std::string& line : lines) {
-    std::size_t end = line.find_first_of(":;");
-    if (SameName(std::string_view(line).substr(0, end), name)) return true;
-  }
-  return false;
-}
-
-// Bytes a URL may not carry as they are (blanks, controls, non-ASCII GBK
-// bytes) are percent-encoded; everything else, "%" included, is kept.
-std::string EscapePath(const Text& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : path) {
-    auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' ||
-        c == '|' || c == '}') {
-      out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  if (out.empty() || out[0] != '/') out.insert(out.begin(), '/');
-  return out;
-}
-
-// "http=host:port https=host:port" or a plain "host:port" for every scheme:
-// the proxy for one scheme, empty when none applies.
-std::string ProxyFor(const Text& list, std::string_view scheme) {
-  std::string any;
-  std::size_t at = 0;
-  while (at < list.size()) {
-    std::size_t end = list.find_first_of(" ;", at);
-    if (end == Text::npos) end = list.size();
-    std::string entry = list.substr(at, end - at);
-    at = end + 1;
-    if (entry.empty()) continue;
-    std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) {
-      if (any.empty()) any = entry;
-    } else if (SameName(std::string_view(entry).substr(0, equals), scheme)) {
-      return entry.substr(equals + 1);
-    }
-  }
-  return any;
-}
-
-// The directory of the URL's path: "/" for "http://host" or "http://host/x".
-Text DefaultPath(const Text& url) {
-  std::size_t scheme = url.find("://");
-  std::size_t pathAt = url.find('/', scheme == Text::npos ? 0 : scheme + 3);
-  if (pathAt == Text::npos) return "/";
-  Text path = url.substr(pathAt, url.find_first_of("?#", pathAt) - pathAt);
-  std::size_t last = path.rfind('/');
-  return last == 0 ? Text("/") : path.substr(0, last);
 }
 
 // --- Following redirects ---------------------------------------------------
@@ -277,14 +164,15 @@ bool Cancelled(const Session& session) {
 class CurlImplementation : public Inet {
  public:
   Handle OpenSession(const Text& agent, int accessType, const Text& proxy,
-                     std::shared_ptr<Cancellation> cancel) override {
+                     std::shared_ptr<Cancellation> cancel, std::shared_ptr<OutcomeReport> report) override {
     if (accessType != kOpenTypeDirect && accessType != kOpenTypeProxy) return 0;
-    EnsureCurlReady();
+    EnsureReady();
     auto* session = new Session;
     session->agent = agent;
     session->accessType = accessType;
     session->proxy = proxy;
     session->cancel = std::move(cancel);
+    session->report = std::move(report);
     return HandleOf(session);
   }
 
@@ -324,10 +212,10 @@ class CurlImplementation : public Inet {
     if (!easy) return false;
     Configure(*request, easy, headers, body);
     const auto start = std::chrono::steady_clock::now();
-    CURLcode result = PerformCancellable(easy, session.cancel.get());
+    auto result = static_cast<CURLcode>(PerformCancellable(easy, session.cancel.get()));
     int redirects = 0;
     if ((request->flags & kFlagNoAutoRedirect) == 0) result = FollowRedirects(*request, easy, result, redirects);
-    if (session.cancel) session.cancel->Report(OutcomeOf(*request, easy, result, start, redirects));
+    if (session.report) session.report->Report(OutcomeOf(*request, easy, result, start, redirects));
     curl_easy_cleanup(easy);
     if (request->refused || Cancelled(session)) {
       request->body.clear();
@@ -457,7 +345,7 @@ class CurlImplementation : public Inet {
       SetHeaderList(request, easy, FollowUpLines(request.headerLines, bodyDropped, OriginOf(next) != firstOrigin));
       curl_easy_setopt(easy, CURLOPT_URL, next.c_str());
       request.body.clear();  // only the last response's body is the answer
-      result = PerformCancellable(easy, request.connection.session.cancel.get());
+      result = static_cast<CURLcode>(PerformCancellable(easy, request.connection.session.cancel.get()));
       ++followed;
     }
     return result;
@@ -478,9 +366,13 @@ class CurlImplementation : public Inet {
     if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &text) == CURLE_OK && text) outcome.location = text;
     const auto& cancel = request.connection.session.cancel;
     using Kind = TransferOutcome::Kind;
-    // Cut off from outside, or at its deadline: the caller knows which.
-    if (cancel && cancel->IsCancelled()) {
+    // Cut off from outside, or at its deadline.
+    if (cancel && cancel->WasCancelled()) {
       outcome.kind = Kind::Stopped;
+      return outcome;
+    }
+    if (cancel && cancel->DeadlinePassed()) {
+      outcome.kind = Kind::TimedOut;
       return outcome;
     }
     switch (result) {
@@ -513,44 +405,7 @@ class CurlImplementation : public Inet {
 
 std::atomic<Inet*> installed{nullptr};
 
-CURLM* ThreadMultiHandle() {
-  struct Holder {
-    CURLM* multi = curl_multi_init();
-    ~Holder() {
-      if (multi) curl_multi_cleanup(multi);
-    }
-  };
-  thread_local Holder holder;
-  return holder.multi;
-}
-
 }  // namespace
-
-CURLcode PerformCancellable(CURL* easy, Cancellation* cancel) {
-  CURLM* multi = ThreadMultiHandle();
-  if (!multi) return CURLE_OUT_OF_MEMORY;
-  // The multi handle outlives the transfer: no connection may stay in its
-  // cache for the next request, which has a connection of its own.
-  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-  // A cancel during the host name lookup must not wait for the lookup to end.
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-  curl_multi_add_handle(multi, easy);
-  if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
-  int running = 1;
-  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-  while (running > 0 && !(cancel && cancel->IsCancelled())) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    const int waitMs = cancel ? static_cast<int>(cancel->WaitAtMost(std::chrono::milliseconds(1000)).count()) : 1000;
-    if (running > 0 && curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
-  }
-  int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
-  }
-  if (cancel) cancel->SetWake({});
-  curl_multi_remove_handle(multi, easy);
-  return result;
-}
 
 Inet& CurlInet() {
   // Never destroyed: an abandoned request thread may still call it while the

@@ -1,4 +1,5 @@
-#include "platform/inet.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <future>
 #include <thread>
 
-#include "platform/web_session.h"
 #include "support/raw_http_server.h"
 
 namespace {
@@ -30,7 +30,7 @@ Exchange Perform(const Text& host, int port, const Text& path, std::uint32_t fla
                  const Text& version = "HTTP/1.1", int accessType = kOpenTypeDirect, const Text& proxy = "") {
   Inet& net = CurlInet();
   Exchange result;
-  Handle session = net.OpenSession("Agent/1", accessType, proxy, nullptr);
+  Handle session = net.OpenSession("Agent/1", accessType, proxy, nullptr, nullptr);
   Handle connection = net.Connect(session, host, port);
   Handle request = net.OpenRequest(connection, "GET", path, version, flags);
   EXPECT_NE(request, 0u);
@@ -90,8 +90,8 @@ TEST(CurlInet, ProxyPerScheme) {
 
 TEST(CurlInet, RejectsWhatCannotBeAddressed) {
   Inet& net = CurlInet();
-  EXPECT_EQ(net.OpenSession("a", 2, "", nullptr), 0u);
-  Handle session = net.OpenSession("a", kOpenTypeDirect, "", nullptr);
+  EXPECT_EQ(net.OpenSession("a", 2, "", nullptr, nullptr), 0u);
+  Handle session = net.OpenSession("a", kOpenTypeDirect, "", nullptr, nullptr);
   ASSERT_NE(session, 0u);
   for (auto [host, port] : {std::pair<Text, int>{"h", 0}, {"h", 65536}, {"", 80}, {"a b", 80}, {"u@h", 80}}) {
     EXPECT_EQ(net.Connect(session, host, port), 0u) << host << ":" << port;
@@ -103,7 +103,7 @@ TEST(CurlInet, CancellationEndsABlockedSendAtOnce) {
   RawHttpServer server(ScriptedReply::Stall());
   Inet& net = CurlInet();
   auto cancel = std::make_shared<Cancellation>();
-  Handle session = net.OpenSession("a", kOpenTypeDirect, "", cancel);
+  Handle session = net.OpenSession("a", kOpenTypeDirect, "", cancel, nullptr);
   Handle connection = net.Connect(session, "127.0.0.1", server.Port());
   Handle request = net.OpenRequest(connection, "GET", "/", "HTTP/1.1", kPlain);
   auto send = std::async(std::launch::async, [&] { return net.SendRequest(request, "", ""); });

@@ -1,66 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 
 #include "text/gbk_text.h"
 
-namespace inet {
-class Cancellation;
-}
-
-// What the two long runs (a fetch, a hide) share with the front ends beyond
-// the window's controls: one run at a time, a stop that cuts the request in
-// flight, a clock for the pauses between requests, and an observer that hears
-// how a run goes. Every piece has a do-nothing default, so the routines run
-// the same with no front end listening.
-
-enum class RunKind { Fetch, Hide };
-
-// --- One run at a time -------------------------------------------------------
-// True when no run was going: the caller now holds the run (and a fresh stop
-// flag) and calls EndRun when the routine has returned. False: a run is going
-// and nothing may start.
-bool TryBeginRun(RunKind kind);
-void EndRun();
-bool RunActive();
-
-// --- Stop --------------------------------------------------------------------
-// Any thread. Cancels the transfer in flight at once; the routine asks for no
-// further page or row and does its normal end steps.
-void RequestStop();
-bool StopRequested();
-// A new run starts with no stop asked (TryBeginRun and EndRun do this).
-void ClearStop();
-
-// Ties a transfer's cancellation to the stop for as long as the guard lives.
-// A stop asked before the guard exists cancels the transfer at once.
-class StopGuard {
- public:
-  explicit StopGuard(std::shared_ptr<inet::Cancellation> cancel);
-  ~StopGuard();
-  StopGuard(const StopGuard&) = delete;
-  StopGuard& operator=(const StopGuard&) = delete;
-
- private:
-  std::shared_ptr<inet::Cancellation> cancel_;
-};
-
-// --- Time --------------------------------------------------------------------
-// The clock of the pauses between requests. Tests install one that does not
-// sleep.
-class RunClock {
- public:
-  virtual ~RunClock() = default;
-  virtual std::chrono::steady_clock::time_point Now();
-  // Waits for `duration` unless a stop comes first; false when stopped.
-  virtual bool Wait(std::chrono::milliseconds duration);
-};
-// nullptr restores the real clock.
-void InstallRunClock(RunClock* clock);
-RunClock& RunTime();
-
-// --- What a run reports --------------------------------------------------------
+// What a run reports as it goes, to whoever listens: the window's status
+// line, the terminal's lines. The routines call it; the default hears nothing.
 
 // Why a fetch ended.
 enum class FetchEnd {
@@ -93,11 +38,6 @@ struct RowFailure {
   Text reply;  // the start of the site's reply, GBK, at most 120 characters
 };
 
-// The reason in words (GBK), one line: for a tooltip, the export, the terminal.
-Text DescribeFailure(const RowFailure& failure);
-// The status line's words for a fetch's end (GBK).
-Text DescribeFetchEnd(FetchEnd end, int pageOffset);
-
 // Hears a run as it goes. Called on the run's own thread; an implementation
 // that shows something hands it to its own thread.
 class RunObserver {
@@ -111,7 +51,8 @@ class RunObserver {
   // After the run's end steps.
   virtual void FetchEnded(FetchEnd /*end*/, int /*pageOffset*/, int /*rows*/) {}
 
-  virtual void HideStarted() {}
+  // `ticked` rows are ticked at the start.
+  virtual void HideStarted(int /*ticked*/) {}
   // A ticked row is reached.
   virtual void HideRowStarted(int /*row*/) {}
   // Its outcome has been written into the row.

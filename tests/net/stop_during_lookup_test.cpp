@@ -8,8 +8,9 @@
 #include <thread>
 
 #include "http/web_access.h"
-#include "platform/run_control.h"
-#include "platform/web_session.h"
+#include "net/inet.h"
+#include "net/simple_get.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class StopDuringLookupTest : public ::testing::Test {
   void SetUp() override {
     // Without the shim the name would go to a real resolver: never asked.
     if (!dlsym(RTLD_DEFAULT, "quillmere_slow_lookup_shim")) GTEST_SKIP() << "the slow-lookup shim is not preloaded";
-    EnsureCurlReady();
+    inet::EnsureReady();
   }
 };
 

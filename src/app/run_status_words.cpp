@@ -1,0 +1,64 @@
+#include "app/run_status_words.h"
+
+#include <algorithm>
+
+#include "report/outcome_words.h"
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+QString Duration(milliseconds span, bool roundUp) {
+  long long seconds = std::max<long long>(0, (span.count() + (roundUp ? 999 : 0)) / 1000);
+  if (seconds < 60) return QStringLiteral("%1 秒").arg(seconds);
+  if (seconds < 3600) return QStringLiteral("%1 分 %2 秒").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+  return QStringLiteral("%1 小时 %2 分").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0'));
+}
+
+QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
+  if (p.phase() == RunProgress::Phase::Fetch) {
+    const QString elapsed = Duration(duration_cast<milliseconds>(now - p.started()));
+    if (p.retryAttempt() > 0) {
+      const QString when =
+          now < p.retryAt() ? Duration(duration_cast<milliseconds>(p.retryAt() - now), true) + QStringLiteral("后再试")
+                            : QStringLiteral("正在再试");
+      return QStringLiteral("第 %1 页没有回应, %2 (第 %3 次), 已有 %4 条, 用时 %5")
+          .arg(p.page())
+          .arg(when)
+          .arg(p.retryAttempt())
+          .arg(p.fetchedRows())
+          .arg(elapsed);
+    }
+    return QStringLiteral("正在获取第 %1 页, 已有 %2 条, 用时 %3").arg(p.page()).arg(p.fetchedRows()).arg(elapsed);
+  }
+  if (p.pausing(now)) {
+    return QStringLiteral("暂停, %1后发送下一条; 已处理 %2 / %3 条: 成功 %4, 失败 %5")
+        .arg(Duration(duration_cast<milliseconds>(p.pauseEnds() - now), true))
+        .arg(p.done())
+        .arg(p.ticked())
+        .arg(p.hidden())
+        .arg(p.failed());
+  }
+  const QString left =
+      p.HasTimeLeft() ? QStringLiteral("约剩 ") + Duration(p.TimeLeft(), true) : QStringLiteral("剩余时间估算中");
+  return QStringLiteral("正在隐藏第 %1 / %2 条: 成功 %3, 失败 %4, %5")
+      .arg(std::max(p.reached(), 1))
+      .arg(p.ticked())
+      .arg(p.hidden())
+      .arg(p.failed())
+      .arg(left);
+}
+
+QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& p) {
+  return FromGbk(DescribeFetchEnd(end, pageOffset)) +
+         QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
+}
+
+QString HideOutcomeText(const RunProgress& p, bool stopped) {
+  QString outcome = stopped ? QStringLiteral("已停止隐藏: 成功 %1 条, 失败 %2 条, 未发送 %3 条")
+                                  .arg(p.hidden())
+                                  .arg(p.failed())
+                                  .arg(p.unsent())
+                            : QStringLiteral("隐藏完成: 成功 %1 条, 失败 %2 条").arg(p.hidden()).arg(p.failed());
+  if (p.failed() > 0) outcome += QStringLiteral(" (失败原因见处理状态的提示)");
+  return outcome;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+#include "platform/qt/gbk_qstring.h"
+#include "report/run_progress.h"
+#include "text/gbk_text.h"
+
+// The status line's words: a run as it goes, and how it ended.
+
+// "8 秒", "3 分 05 秒", "2 小时 04 分"; rounded up, so a countdown never shows 0 while it waits.
+QString Duration(std::chrono::milliseconds span, bool roundUp = false);
+// The line while a fetch or a hide goes.
+QString RunProgressText(const RunProgress& progress, RunProgress::TimePoint now);
+// The line after a fetch, and after a hide.
+QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& progress);
+QString HideOutcomeText(const RunProgress& progress, bool stopped);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "text/gbk_text.h"
+
+// --- The process-wide cookie store -----------------------------------------
+// One in-memory store, shared by the login browser, the simple GET and every
+// request that brings no cookies of its own. Nothing is ever written to disk.
+
+struct Cookie {
+  std::string domain;    // without a leading dot
+  bool hostOnly = true;  // false: also sent to subdomains
+  std::string path = "/";
+  bool secure = false;
+  bool httpOnly = false;
+  long long expires = 0;  // seconds since 1970; 0 for a session cookie
+  std::string name;
+  std::string value;
+};
+
+// Adds or replaces a cookie (same name, domain and path).
+void StoreCookie(const Cookie& cookie);
+void RemoveCookie(const Cookie& cookie);
+// Stores what a response's "Set-Cookie:" line would, for the given URL's host
+// (name and data; data may carry attributes after ";"). False, and nothing
+// stored, for a name the store cannot hold as it is (empty, with "=" or ";",
+// or with blanks around it) or a URL without a host.
+bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data);
+std::vector<Cookie> StoredCookies();
+void ClearCookies();

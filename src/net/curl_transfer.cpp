@@ -1,0 +1,56 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "net/curl_handles.h"
+
+namespace inet {
+
+namespace {
+
+CURLM* ThreadMultiHandle() {
+  struct Holder {
+    CURLM* multi = curl_multi_init();
+    ~Holder() {
+      if (multi) curl_multi_cleanup(multi);
+    }
+  };
+  thread_local Holder holder;
+  return holder.multi;
+}
+
+std::once_flag readyOnce;
+
+}  // namespace
+
+void EnsureReady() {
+  std::call_once(readyOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int PerformCancellable(CURL* easy, Cancellation* cancel) {
+  CURLM* multi = ThreadMultiHandle();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  // The multi handle outlives the transfer: no connection may stay in its
+  // cache for the next request, which has a connection of its own.
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  // A cancel during the host name lookup must not wait for the lookup to end.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  curl_multi_add_handle(multi, easy);
+  if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
+  int running = 1;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  while (running > 0 && !(cancel && cancel->IsCancelled())) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    const int waitMs = cancel ? static_cast<int>(cancel->WaitAtMost(std::chrono::milliseconds(1000)).count()) : 1000;
+    if (running > 0 && curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+  }
+  if (cancel) cancel->SetWake({});
+  curl_multi_remove_handle(multi, easy);
+  return result;
+}
+
+}  // namespace inet

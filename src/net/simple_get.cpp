@@ -1,0 +1,85 @@
+#include "net/simple_get.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "net/curl_handles.h"
+#include "text/fixed_texts.h"
+
+namespace {
+
+struct EasyHandle {
+  CURL* handle = curl_easy_init();
+  ~EasyHandle() { curl_easy_cleanup(handle); }
+};
+
+std::atomic<long> stallSeconds{30};
+
+size_t AppendBody(char* data, size_t size, size_t count, void* user) {
+  auto* body = static_cast<Bytes*>(user);
+  size_t n = size * count;
+  if (body->size() + n > kSimpleGetMaxBytes) {
+    body->append(data, kSimpleGetMaxBytes - body->size());
+    return 0;  // stop: the reply is larger than any page of the site
+  }
+  body->append(data, n);
+  return n;
+}
+
+// The hosts that the system proxy is not used for: those the environment
+// names, and, as browsers do, this machine itself.
+std::string NoProxyList() {
+  std::string list = "127.0.0.1,localhost,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (std::string(value) == "*") return "*";
+    return std::string(value) + "," + list;
+  }
+  return list;
+}
+
+}  // namespace
+
+void SetSimpleGetStallSeconds(long seconds) {
+  stallSeconds.store(seconds);
+}
+
+Bytes SimpleHttpGet(const Text& url) {
+  Text address = TextOf(url);
+  if (size_t hash = address.find('#'); hash != Text::npos) address.resize(hash);
+  if (address.empty()) return {};
+  inet::EnsureReady();
+  EasyHandle easy;
+  if (!easy.handle) return {};
+  CURL* h = easy.handle;
+  Bytes body;
+  curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
+  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, fixed::SimpleGetAgent().c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
+  const std::string noProxy = NoProxyList();
+  curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  inet::UseSharedCookies(h);
+  // A stop of the run cuts the transfer at once; what arrived before it stays.
+  inet::Cancellation cancel;
+  const inet::LinkedToStop stoppable(cancel);
+  inet::PerformCancellable(h, &cancel);  // whatever went wrong, the caller judges the body alone
+  curl_slist_free_all(headers);
+  return body;
+}

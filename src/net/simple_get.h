@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+#include "net/inet.h"
+#include "text/gbk_text.h"
+
+// GET with the old-browser agent, HTTP/1.0, "Accept: */*", the system proxy
+// (proxy environment variables), the shared cookies, redirects followed. The
+// address is cut at its first "#". Returns the body whatever the status; empty
+// bytes when nothing could be read; what arrived when the body broke off or
+// was cut. A stop reaches it through the installed inet::StopLink.
+Bytes SimpleHttpGet(const Text& url);
+
+// A GET that stalls (no byte for this many seconds) ends with what it has.
+// Bodies are cut at kSimpleGetMaxBytes.
+void SetSimpleGetStallSeconds(long seconds);
+constexpr size_t kSimpleGetMaxBytes = 64u * 1024u * 1024u;

@@ -1,0 +1,121 @@
+#include "report/outcome_words.h"
+
+#include "text/fixed_texts.h"
+
+namespace {
+
+// One line of text, at most `characters` characters, double-byte characters kept whole.
+Text OneLine(const Text& text, int characters) {
+  Text out;
+  int count = 0;
+  for (size_t i = 0; i < text.size() && count < characters; ++count) {
+    if (IsLeadByte(text[i]) && i + 1 < text.size()) {
+      out.append(text, i, 2);
+      i += 2;
+    } else {
+      const char c = text[i++];
+      out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+    }
+  }
+  return out;
+}
+
+// Whole seconds, or tenths below ten seconds ("0.3", "60").
+Text Seconds(double seconds) {
+  if (seconds >= 10 || seconds <= 0) return DecimalText(static_cast<long long>(seconds + 0.5));
+  const long long tenths = static_cast<long long>(seconds * 10 + 0.5);
+  return DecimalText(tenths / 10) + "." + DecimalText(tenths % 10);
+}
+
+Text Gbk(const char* utf8) {
+  return GbkFromUtf8(utf8);
+}
+
+}  // namespace
+
+Text DescribeFailure(const RowFailure& failure) {
+  using Kind = RowFailure::Kind;
+  switch (failure.kind) {
+    case Kind::None:
+      return {};
+    case Kind::TimedOut:
+      return Gbk("超时: ") + Seconds(failure.seconds) + Gbk(" 秒内网站没有回应");
+    case Kind::Refused:
+      return Gbk("连接被拒绝");
+    case Kind::Reset:
+      return Gbk("连接被重置");
+    case Kind::NameLookup:
+      return Gbk("找不到网站的主机名");
+    case Kind::Redirected:
+      return Gbk("被重定向到 ") + OneLine(failure.address, 200) + Gbk(" (登录可能已过期)");
+    case Kind::Reply:
+      return Gbk("网站回复 HTTP ") + DecimalText(failure.status) + ": " + OneLine(failure.reply, 120);
+    case Kind::Stopped:
+      return Gbk("已停止: 网站可能已隐藏, 也可能没有隐藏");
+    case Kind::MissingIdOrCode:
+      return Gbk("缺少答案编号或效验码, 未发送请求");
+    case Kind::NoReply:
+      return Gbk("网站没有回应");
+  }
+  return {};
+}
+
+Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
+  const Text page = DecimalText(pageOffset / fixed::kPageStep + 1);
+  switch (end) {
+    case FetchEnd::EndMarker:
+      return Gbk("已获取全部回答");
+    case FetchEnd::Unreachable:
+      return Gbk("第 ") + page + Gbk(" 页试了 3 次都没有取回任何内容 (网站无法连接或没有回应), 列表可能不完整");
+    case FetchEnd::NoAnswers:
+      return Gbk("连续多页没有回答 (可能未登录, 或网站页面已改变), 列表可能不完整");
+    case FetchEnd::RepeatedPage:
+      return Gbk("第 ") + page + Gbk(" 页与上一页相同, 列表可能不完整");
+    case FetchEnd::Stopped:
+      return Gbk("已停止, 列表可能不完整");
+    case FetchEnd::OffsetLimit:
+      return Gbk("页数超出上限, 列表可能不完整");
+  }
+  return {};
+}
+
+RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url) {
+  using Kind = TransferOutcome::Kind;
+  RowFailure failure;
+  switch (outcome.kind) {
+    case Kind::Stopped:
+      failure.kind = RowFailure::Kind::Stopped;
+      break;
+    case Kind::TimedOut:
+      failure.kind = RowFailure::Kind::TimedOut;
+      failure.seconds = static_cast<double>(outcome.elapsed.count()) / 1000.0;
+      break;
+    case Kind::Refused:
+      failure.kind = RowFailure::Kind::Refused;
+      break;
+    case Kind::Reset:
+      failure.kind = RowFailure::Kind::Reset;
+      break;
+    case Kind::NameLookup:
+      failure.kind = RowFailure::Kind::NameLookup;
+      break;
+    case Kind::Answered:
+      if (outcome.redirects > 0 && outcome.finalUrl != url) {
+        failure.kind = RowFailure::Kind::Redirected;
+        failure.address = outcome.finalUrl;
+      } else if (!outcome.location.empty()) {
+        failure.kind = RowFailure::Kind::Redirected;
+        failure.address = outcome.location;
+      } else {
+        failure.kind = RowFailure::Kind::Reply;
+        failure.status = outcome.status;
+        failure.reply = reply.substr(0, 1024);
+      }
+      break;
+    case Kind::None:
+    case Kind::Failed:
+      failure.kind = RowFailure::Kind::NoReply;
+      break;
+  }
+  return failure;
+}

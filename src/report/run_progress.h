@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+
+#include "run/run_observer.h"
+
+// One model of how far a run has come, fed with what the run reports and read
+// by both front ends (the window's status line, the terminal's bar), so that
+// they count alike. A plain value: the front end that keeps one guards it.
+class RunProgress {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Duration = std::chrono::milliseconds;
+  enum class Phase { Rest, Fetch, Hide };
+
+  void FetchStarted(TimePoint at);
+  void FetchPage(int pageOffset, int rows);
+  void FetchRetry(int pageOffset, int attempt, TimePoint retryAt);
+  void FetchEnded(int rows, TimePoint at);
+
+  void HideStarted(int ticked, TimePoint at);
+  void HideRowStarted();
+  void HideRowFinished(bool hidden, TimePoint at);
+  void HidePause(TimePoint pauseEnds);
+  void HideEnded(int hidden, int failed, TimePoint at);
+
+  Phase phase() const { return phase_; }
+  TimePoint started() const { return started_; }
+  TimePoint ended() const { return ended_; }
+  // Fetch: the page now asked for (1-based), the rows so far, the retry under way (0: none).
+  int page() const { return page_; }
+  int fetchedRows() const { return fetchedRows_; }
+  int retryAttempt() const { return retryAttempt_; }
+  TimePoint retryAt() const { return retryAt_; }
+  // Hide: the rows ticked at the start (at least those reached), the rows
+  // reached, and how those done went.
+  int ticked() const;
+  int reached() const { return reached_; }
+  int hidden() const { return hidden_; }
+  int failed() const { return failed_; }
+  int done() const { return hidden_ + failed_; }
+  // Ticked rows that were never sent (after a stop).
+  int unsent() const;
+  bool pausing(TimePoint now) const { return pausing_ && now < pauseEnds_; }
+  TimePoint pauseEnds() const { return pauseEnds_; }
+  // From the time the rows done so far took, pauses included; none before
+  // the first row is done.
+  bool HasTimeLeft() const { return done() > 0; }
+  Duration TimeLeft() const;
+
+ private:
+  Phase phase_ = Phase::Rest;
+  TimePoint started_{};
+  TimePoint ended_{};
+  int page_ = 0;
+  int fetchedRows_ = 0;
+  int retryAttempt_ = 0;
+  TimePoint retryAt_{};
+  int ticked_ = 0;
+  int reached_ = 0;
+  int hidden_ = 0;
+  int failed_ = 0;
+  TimePoint lastFinished_{};
+  TimePoint pauseEnds_{};
+  bool pausing_ = false;
+};
