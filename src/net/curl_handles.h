@@ -3,7 +3,7 @@
 #include "net/inet.h"
 
 // The pieces of the libcurl implementation that its files share. Only files
-// in this folder include it; it names libcurl's handle types as <curl/curl.h>
+// in this folder include it; it names libcurl's handle types as libcurl's header
 // declares them, so that no header has to include libcurl itself.
 typedef void CURL;
 typedef void CURLSH;
