@@ -22,7 +22,7 @@ int MemoryWindowServices::ListRowCount(Control list) {
   int n;
   {
     std::lock_guard lock(mutex_);
-    n = static_cast<int>(rows_.size());
+    n = rows_.RowCount();
   }
   if (logging_) Log(Describe("ListRowCount", list));
   return n;
@@ -32,10 +32,7 @@ int MemoryWindowServices::ListAppendRow(Control list, const Text& column0) {
   int index;
   {
     std::lock_guard lock(mutex_);
-    Row row;
-    row.cells[0] = column0;
-    rows_.push_back(row);
-    index = static_cast<int>(rows_.size()) - 1;
+    index = rows_.AppendRow(column0);
   }
   if (logging_) Log(Describe("ListAppendRow", list, Utf8FromGbk(column0)));
   return index;
@@ -45,9 +42,7 @@ Text MemoryWindowServices::ListGetCellText(Control list, int row, int column) {
   Text text;
   {
     std::lock_guard lock(mutex_);
-    if (row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < 5) {
-      text = rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
-    }
+    text = rows_.CellText(row, column);
   }
   if (logging_) Log(Describe("ListGetCellText", list, std::to_string(row) + " " + std::to_string(column)));
   return text;
@@ -56,19 +51,18 @@ Text MemoryWindowServices::ListGetCellText(Control list, int row, int column) {
 void MemoryWindowServices::ListSetCellText(Control list, int row, int column, const Text& text) {
   {
     std::lock_guard lock(mutex_);
-    if (row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < 5) {
-      rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] = text;
-    }
+    rows_.SetCellText(row, column, text);
   }
-  if (logging_) Log(Describe("ListSetCellText", list,
-               std::to_string(row) + " " + std::to_string(column) + " " + Utf8FromGbk(text)));
+  if (logging_)
+    Log(Describe("ListSetCellText", list,
+                 std::to_string(row) + " " + std::to_string(column) + " " + Utf8FromGbk(text)));
 }
 
 int MemoryWindowServices::ListGetRowCheck(Control list, int row) {
   int state = -1;
   {
     std::lock_guard lock(mutex_);
-    if (row >= 0 && row < static_cast<int>(rows_.size())) state = rows_[static_cast<size_t>(row)].check;
+    state = rows_.RowCheck(row);
   }
   if (logging_) Log(Describe("ListGetRowCheck", list, std::to_string(row)));
   return state;
@@ -77,7 +71,7 @@ int MemoryWindowServices::ListGetRowCheck(Control list, int row) {
 void MemoryWindowServices::ListSetRowCheck(Control list, int row, int state) {
   {
     std::lock_guard lock(mutex_);
-    if (row >= 0 && row < static_cast<int>(rows_.size())) rows_[static_cast<size_t>(row)].check = state ? 1 : 0;
+    rows_.SetRowCheck(row, state != 0);
   }
   if (logging_) Log(Describe("ListSetRowCheck", list, std::to_string(row) + " " + std::to_string(state)));
 }
@@ -90,7 +84,7 @@ void MemoryWindowServices::ListDeleteAllRows(Control list) {
   {
     std::lock_guard lock(mutex_);
     // Queued RowCheckChanged events stay: they read the row when handled (-1 once it is gone).
-    rows_.clear();
+    rows_.DeleteAllRows();
   }
   if (logging_) Log(Describe("ListDeleteAllRows", list));
 }
@@ -193,13 +187,15 @@ void MemoryWindowServices::UnloadWindow(Control window) {
   if (logging_) Log(Describe("UnloadWindow", window));
 }
 
-void MemoryWindowServices::EndProgram(int exitCode) { std::_Exit(exitCode); }
+void MemoryWindowServices::EndProgram(int exitCode) {
+  std::_Exit(exitCode);
+}
 
 void MemoryWindowServices::ClickRowCheckBox(int row) {
   std::lock_guard lock(mutex_);
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  Row& r = rows_[static_cast<size_t>(row)];
-  r.check = r.check == 1 ? 0 : 1;
+  const int check = rows_.RowCheck(row);
+  if (check < 0) return;
+  rows_.SetRowCheckByHand(row, check != 1);
   queuedChecks_.push_back(row);
 }
 
@@ -215,7 +211,7 @@ void MemoryWindowServices::RunQueuedEvents() {
     int state;
     {
       std::lock_guard lock(mutex_);
-      state = row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)].check : -1;
+      state = rows_.RowCheck(row);
     }
     if (handler) handler(row, state);
   }
@@ -228,7 +224,11 @@ void MemoryWindowServices::SetRowCheckChangedHandler(std::function<void(int, int
 
 std::vector<MemoryWindowServices::Row> MemoryWindowServices::Rows() {
   std::lock_guard lock(mutex_);
-  return rows_;
+  std::lock_guard rowsLock(rows_.Mutex());
+  std::vector<Row> rows;
+  rows.reserve(rows_.Rows().size());
+  for (const RowStore::Row& row : rows_.Rows()) rows.push_back({row.cells, row.checked ? 1 : 0});
+  return rows;
 }
 
 std::vector<std::string> MemoryWindowServices::TakeLog() {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/row_store.h"
 #include "platform/window_services.h"
 
-// An in-memory window for fast tests: the same services with no toolkit. Calls
-// from any thread are serialised by one lock, as the real window thread does.
-// Each call is also written to a log ("SetEnabled 按钮… 0") for order checks.
+// The window services with no toolkit: the terminal program's window, and
+// the fast tests' one. Calls from any thread are serialised by one lock, as
+// the real window thread does. Each call can also be written to a log
+// ("SetEnabled 按钮… 0") for order checks.
 class MemoryWindowServices : public WindowServices {
  public:
   struct Row {
@@ -58,8 +60,9 @@ class MemoryWindowServices : public WindowServices {
   // for real has no use for it, and it costs a text per call).
   void SetLogging(bool on) { logging_ = on; }
 
-  // Test helpers.
+  // A copy of the rows.
   std::vector<Row> Rows();
+  // For tests:
   std::vector<std::string> TakeLog();
   // Called after every service call, outside the lock (lets a test act "between" calls).
   void SetAfterEachCall(std::function<void(const std::string& call)> hook);
@@ -69,7 +72,7 @@ class MemoryWindowServices : public WindowServices {
   std::string Describe(const char* operation, Control control, const std::string& rest = {});
 
   std::recursive_mutex mutex_;
-  std::vector<Row> rows_;
+  RowStore rows_;
   std::map<Control, bool> enabled_;
   std::map<Control, Text> captions_;
   std::map<Control, int> checked_;

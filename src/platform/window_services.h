@@ -5,6 +5,9 @@
 
 #include "text/gbk_text.h"
 
+// The platform layer: window services (this interface and its backends), threads,
+// the browser opener and the site configuration.
+
 // The windows and controls the program's routines drive, by their names.
 enum class Control {
   MainWindow,
@@ -24,9 +27,12 @@ enum class Control {
   按钮1,
 };
 
-// What the routines need of the window toolkit. Any thread may call: the call
-// is carried out on the window thread, one at a time, and the caller waits for
-// it. Rows and columns count from 0.
+// What the routines need of the window toolkit. Any thread may call, and
+// calls are ordered as made. The list's rows are plain data that any thread
+// reads and writes at once; a widget change from a worker is collected and
+// applied on the window thread shortly after (it may not have happened yet
+// when the call returns); a widget read from a worker waits for the window
+// thread. Rows and columns count from 0.
 class WindowServices {
  public:
   virtual ~WindowServices() = default;
@@ -76,26 +82,60 @@ WindowServices& Window();
 bool HasWindowServices();
 
 // The routines call the services by their own names.
-inline int ListRowCount(Control list) { return Window().ListRowCount(list); }
-inline int ListAppendRow(Control list, const Text& column0) { return Window().ListAppendRow(list, column0); }
-inline Text ListGetCellText(Control list, int row, int column) { return Window().ListGetCellText(list, row, column); }
+inline int ListRowCount(Control list) {
+  return Window().ListRowCount(list);
+}
+inline int ListAppendRow(Control list, const Text& column0) {
+  return Window().ListAppendRow(list, column0);
+}
+inline Text ListGetCellText(Control list, int row, int column) {
+  return Window().ListGetCellText(list, row, column);
+}
 inline void ListSetCellText(Control list, int row, int column, const Text& text) {
   Window().ListSetCellText(list, row, column, text);
 }
-inline int ListGetRowCheck(Control list, int row) { return Window().ListGetRowCheck(list, row); }
-inline void ListSetRowCheck(Control list, int row, int state) { Window().ListSetRowCheck(list, row, state); }
-inline void ListEnsureVisible(Control list, int row) { Window().ListEnsureVisible(list, row); }
-inline void ListDeleteAllRows(Control list) { Window().ListDeleteAllRows(list); }
-inline void SetEnabled(Control control, bool enabled) { Window().SetEnabled(control, enabled); }
-inline void SetCaption(Control control, const Text& text) { Window().SetCaption(control, text); }
-inline Text GetEditText(Control edit) { return Window().GetEditText(edit); }
-inline int GetChecked(Control checkBox) { return Window().GetChecked(checkBox); }
-inline void SetProgressMaximum(Control bar, int maximum) { Window().SetProgressMaximum(bar, maximum); }
-inline int GetProgressPosition(Control bar) { return Window().GetProgressPosition(bar); }
-inline void SetProgressPosition(Control bar, int position) { Window().SetProgressPosition(bar, position); }
-inline void ProcessPendingMessages() { Window().ProcessPendingMessages(); }
-inline void LoadWindowModal(Control window, Control owner) { Window().LoadWindowModal(window, owner); }
-inline void UnloadWindow(Control window) { Window().UnloadWindow(window); }
+inline int ListGetRowCheck(Control list, int row) {
+  return Window().ListGetRowCheck(list, row);
+}
+inline void ListSetRowCheck(Control list, int row, int state) {
+  Window().ListSetRowCheck(list, row, state);
+}
+inline void ListEnsureVisible(Control list, int row) {
+  Window().ListEnsureVisible(list, row);
+}
+inline void ListDeleteAllRows(Control list) {
+  Window().ListDeleteAllRows(list);
+}
+inline void SetEnabled(Control control, bool enabled) {
+  Window().SetEnabled(control, enabled);
+}
+inline void SetCaption(Control control, const Text& text) {
+  Window().SetCaption(control, text);
+}
+inline Text GetEditText(Control edit) {
+  return Window().GetEditText(edit);
+}
+inline int GetChecked(Control checkBox) {
+  return Window().GetChecked(checkBox);
+}
+inline void SetProgressMaximum(Control bar, int maximum) {
+  Window().SetProgressMaximum(bar, maximum);
+}
+inline int GetProgressPosition(Control bar) {
+  return Window().GetProgressPosition(bar);
+}
+inline void SetProgressPosition(Control bar, int position) {
+  Window().SetProgressPosition(bar, position);
+}
+inline void ProcessPendingMessages() {
+  Window().ProcessPendingMessages();
+}
+inline void LoadWindowModal(Control window, Control owner) {
+  Window().LoadWindowModal(window, owner);
+}
+inline void UnloadWindow(Control window) {
+  Window().UnloadWindow(window);
+}
 [[noreturn]] inline void EndProgram(int exitCode) {
   Window().EndProgram(exitCode);
   std::abort();  // a virtual call's [[noreturn]] is not seen through: an override that returns stops here
