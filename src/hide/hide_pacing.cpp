@@ -1,6 +1,7 @@
 #include "hide/hide_pacing.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -9,9 +10,9 @@ HidePacing pacing;
 
 }  // namespace
 
-void SetHidePacing(const HidePacing& value) {
+HidePacing SetHidePacing(const HidePacing& value) {
   std::lock_guard lock(pacingMutex);
-  pacing = value;
+  return std::exchange(pacing, value);
 }
 
 HidePacing CurrentHidePacing() {

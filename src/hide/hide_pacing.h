@@ -18,7 +18,8 @@ struct HidePacing {
 };
 
 // The pacing of the next hide runs, for as long as the program runs (any thread).
-void SetHidePacing(const HidePacing& pacing);
+// Returns the pacing before.
+HidePacing SetHidePacing(const HidePacing& pacing);
 HidePacing CurrentHidePacing();
 
 // The pauses of one run. In the slowing mode, a third refusal in a row that

@@ -38,8 +38,8 @@ TransferOutcome OutcomeReport::Outcome() const {
   return outcome_;
 }
 
-void InstallStopLink(StopLink* link) {
-  installedLink.store(link);
+StopLink* InstallStopLink(StopLink* link) {
+  return installedLink.exchange(link);
 }
 
 LinkedToStop::LinkedToStop(Cancellation& cancel) : cancel_(cancel), link_(installedLink.load()) {

@@ -419,8 +419,8 @@ Inet& Internet() {
   return instance ? *instance : CurlInet();
 }
 
-void InstallInet(Inet* instance) {
-  installed.store(instance);
+Inet* InstallInet(Inet* instance) {
+  return installed.exchange(instance);
 }
 
 }  // namespace inet

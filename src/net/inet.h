@@ -100,7 +100,8 @@ class StopLink {
   virtual void Detach(Cancellation& cancel) = 0;
 };
 // nullptr restores the default.
-void InstallStopLink(StopLink* link);
+// Returns the link installed before.
+StopLink* InstallStopLink(StopLink* link);
 
 // Attaches a cancellation to the installed link while it lives.
 class LinkedToStop {
@@ -150,7 +151,8 @@ void EnsureReady();
 // The installed instance; the libcurl one unless a test installed another.
 Inet& Internet();
 // nullptr restores the libcurl implementation.
-void InstallInet(Inet* instance);
+// Returns the instance installed before.
+Inet* InstallInet(Inet* instance);
 
 // The real implementation, for tests that wrap it.
 Inet& CurlInet();

@@ -1,6 +1,7 @@
 #include "platform/site_config.h"
 
 #include <memory>
+#include <utility>
 
 #include "text/fixed_texts.h"
 
@@ -14,7 +15,7 @@ SiteConfig& Holder() {
 
 const SiteConfig& Site() { return Holder(); }
 
-void SetSite(const SiteConfig& config) { Holder() = config; }
+SiteConfig SetSite(const SiteConfig& config) { return std::exchange(Holder(), config); }
 
 SiteConfig LocalSiteConfig(int port) {
   SiteConfig config;

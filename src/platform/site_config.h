@@ -21,7 +21,8 @@ struct SiteConfig {
 
 const SiteConfig& Site();
 // Replaces the configuration; call before any window or thread starts.
-void SetSite(const SiteConfig& config);
+// Returns the configuration before.
+SiteConfig SetSite(const SiteConfig& config);
 
 // Every host at 127.0.0.1:port, the publisher pages on the same server.
 SiteConfig LocalSiteConfig(int port);

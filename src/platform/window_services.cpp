@@ -7,7 +7,7 @@ namespace {
 std::atomic<WindowServices*> installed{nullptr};
 }
 
-void InstallWindowServices(WindowServices* services) { installed.store(services); }
+WindowServices* InstallWindowServices(WindowServices* services) { return installed.exchange(services); }
 
 bool HasWindowServices() { return installed.load() != nullptr; }
 

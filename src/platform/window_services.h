@@ -76,7 +76,8 @@ class WindowServices {
 };
 
 // The installed backend (the Qt one in the program, the in-memory one in tests).
-void InstallWindowServices(WindowServices* services);
+// Returns the instance installed before.
+WindowServices* InstallWindowServices(WindowServices* services);
 WindowServices& Window();
 // True once a backend is installed (cheap; any thread).
 bool HasWindowServices();

@@ -16,8 +16,8 @@ bool RunClock::Wait(std::chrono::milliseconds duration) {
   return WaitUnlessStopped(duration);
 }
 
-void InstallRunClock(RunClock* clock) {
-  installedClock.store(clock);
+RunClock* InstallRunClock(RunClock* clock) {
+  return installedClock.exchange(clock);
 }
 
 RunClock& RunTime() {

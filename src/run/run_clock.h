@@ -12,5 +12,6 @@ class RunClock {
   virtual bool Wait(std::chrono::milliseconds duration);
 };
 // nullptr restores the real clock.
-void InstallRunClock(RunClock* clock);
+// Returns the clock installed before (nullptr: the real one).
+RunClock* InstallRunClock(RunClock* clock);
 RunClock& RunTime();

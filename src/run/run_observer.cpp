@@ -6,8 +6,8 @@ namespace {
 std::atomic<RunObserver*> installedObserver{nullptr};
 }  // namespace
 
-void InstallRunObserver(RunObserver* observer) {
-  installedObserver.store(observer);
+RunObserver* InstallRunObserver(RunObserver* observer) {
+  return installedObserver.exchange(observer);
 }
 
 RunObserver& Observer() {

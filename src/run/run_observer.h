@@ -63,5 +63,6 @@ class RunObserver {
   virtual void HideEnded(int /*hidden*/, int /*failed*/, bool /*stopped*/) {}
 };
 // nullptr restores the silent default.
-void InstallRunObserver(RunObserver* observer);
+// Returns the observer installed before (nullptr: the silent one).
+RunObserver* InstallRunObserver(RunObserver* observer);
 RunObserver& Observer();

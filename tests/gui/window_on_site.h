@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/run_status.h"
 #include "gui_test_support.h"
 #include "hide/hide_pacing.h"
+#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "platform/qt/answer_list_view.h"
@@ -34,13 +36,13 @@ class WindowOnSite : public ::testing::Test {
   static constexpr Control kList = Control::超级列表框1;
 
   void SetUp() override {
+    settings.emplace();
     inet::EnsureReady();
     ClearCookies();
     ASSERT_TRUE(site.Start(0));
     SetSite(LocalSiteConfig(site.Port()));
     SetBrowserOpener([](const Text&) {});
     SetHidePacing({});
-    SelectionCount = 0;
     InstallWindowServices(&services);
     window = std::make_unique<MainWindow>(services);
     window->show();
@@ -54,11 +56,9 @@ class WindowOnSite : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([] { return !RunActive(); }, 10000));
     Settle(100);
     window.reset();
-    InstallWindowServices(nullptr);
     ListActions::SetSaveFileChooser(nullptr);
     SetBrowserOpener(nullptr);
-    SetHidePacing({});
-    SelectionCount = 0;
+    settings.reset();
     site.Stop();
     ClearCookies();
   }
@@ -135,6 +135,7 @@ class WindowOnSite : public ::testing::Test {
   }
   static std::string Body(const site::Answer& a) { return "cm=100121&co=" + a.id + "+" + a.checkCode; }
 
+  std::optional<SettingsScope> settings;
   site::StandInSite site;
   QtWindowServices services;
   std::unique_ptr<MainWindow> window;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "hide/settings_scope.h"
 #include "run/run_clock.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
@@ -156,15 +157,10 @@ class RecordingObserver : public RunObserver {
 class RunRecorderScope {
  public:
   RunRecorderScope() {
-    ClearStop();
     InstallRunObserver(&observer);
     InstallRunClock(&clock);
   }
-  ~RunRecorderScope() {
-    InstallRunObserver(nullptr);
-    InstallRunClock(nullptr);
-    ClearStop();
-  }
+  SettingsScope settings;  // first made, last gone: puts back what the test changed
   RecordingObserver observer;
   FakeRunClock clock;
 };

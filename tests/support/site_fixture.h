@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/cookie_store.h"
 #include "net/inet.h"
+#include "hide/settings_scope.h"
 #include "platform/memory_window_services.h"
 #include "platform/site_config.h"
 #include "site/stand_in_site.h"
@@ -38,6 +40,7 @@ inline std::vector<site::RecordedRequest> RequestsTo(const site::StandInSite& si
 class SiteFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    settings.emplace();
     inet::EnsureReady();
     ClearCookies();
     ASSERT_TRUE(site.Start(0));
@@ -46,7 +49,7 @@ class SiteFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    InstallWindowServices(nullptr);
+    settings.reset();
     site.Stop();
     ClearCookies();
   }
@@ -65,6 +68,7 @@ class SiteFixture : public ::testing::Test {
     return true;
   }
 
+  std::optional<SettingsScope> settings;
   site::StandInSite site;
   MemoryWindowServices window;
 };
