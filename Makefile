@@ -2,7 +2,6 @@
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
-FUZZ_TARGETS = fuzz_extract fuzz_replace fuzz_cookies fuzz_url_parts fuzz_decoding fuzz_exchange fuzz_site_request
 
 .PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz package format clean
 
@@ -44,9 +43,9 @@ bench: build
 
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-	  -DQUILLMERE_FUZZ=ON -DQUILLMERE_GUI=OFF -DQUILLMERE_BENCH=OFF
-	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
-	./scripts/run-fuzz build-fuzz 60 $(FUZZ_TARGETS)
+	  -DQUILLMERE_FUZZ=ON -DQUILLMERE_GUI=OFF -DQUILLMERE_BENCH=OFF -DQUILLMERE_TESTS=OFF
+	cmake --build build-fuzz -j$(JOBS) --target fuzz_all
+	./scripts/run-fuzz build-fuzz 60
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
