@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop program: its windows, the status line, start-up and shutdown.
+
 #include <QWidget>
 
 class QtWindowServices;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The export layer: the list as a CSV file.
+
 #include <array>
 #include <optional>
 #include <string>

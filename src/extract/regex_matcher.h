@@ -1,5 +1,7 @@
 #pragma once
 
+// The extraction layer: regular expressions over the site's pages and delimited extraction.
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

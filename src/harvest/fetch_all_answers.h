@@ -1,5 +1,7 @@
 #pragma once
 
+// The fetch: every answer of the account into the list.
+
 #include <array>
 #include <chrono>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The hide layer: one hide request per ticked row, its pacing, and the settings scope of a run.
+
 // Sends one hide request for every ticked row and writes each outcome into the
 // row. Runs to its end on the calling thread (the hide button starts it on a
 // thread of its own). A stop (RequestStop) cuts the request in flight (its

@@ -1,5 +1,7 @@
 #pragma once
 
+// The request engine: one HTTP request as the routines make it, on a worker with a time-out.
+
 #include <chrono>
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The report layer: the words for outcomes and the progress model both front ends read.
+
 #include "net/transfer_outcome.h"
 #include "run/run_observer.h"
 #include "text/gbk_text.h"

@@ -5,7 +5,7 @@
 
 #include "net/inet.h"
 
-// Run control: what the two long runs (a fetch, a hide) share with the front ends beyond
+// The run layer: what the two long runs (a fetch, a hide) share with the front ends beyond
 // the window's controls: one run at a time, a stop that cuts the request in
 // flight, a clock for the pauses between requests, and an observer that hears
 // how a run goes. Every piece has a do-nothing default, so the routines run

@@ -1,5 +1,7 @@
 #pragma once
 
+// The selection layer: ticking rows (all, by keyword, by hand) and the count of ticks.
+
 #include <atomic>
 #include <cstdint>
 

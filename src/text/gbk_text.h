@@ -1,5 +1,7 @@
 #pragma once
 
+// The text layer: GBK texts as the site and the window hold them.
+
 #include <string>
 #include <string_view>
 

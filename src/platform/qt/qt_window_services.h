@@ -1,5 +1,7 @@
 #pragma once
 
+// The Qt backend of the window services, and the embedded login browser.
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
