@@ -56,8 +56,9 @@ std::uint32_t RequestFlags(bool secure, const Text& cookies, bool followRedirect
 }
 
 // The name=value pairs of the response's Set-Cookie lines, each followed by
-// ";", and every cookie stored again under the request's host.
-Text CollectCookies(const Text& rawHeaders, const Text& host) {
+// ";", and every cookie stored again as the responding address sets it (a
+// redirect's target sets cookies for itself, never for the request's host).
+Text CollectCookies(const Text& rawHeaders, const Text& responseUrl) {
   Text collected;
   if (!ContainsText(rawHeaders, kSetCookie, true)) return collected;
   std::size_t at = 0;
@@ -80,7 +81,7 @@ Text CollectCookies(const Text& rawHeaders, const Text& host) {
     const std::size_t nameAt = pair.find_first_not_of(" \t");
     if (nameAt >= equals) continue;
     const Text name = pair.substr(nameAt, pair.find_last_not_of(" \t", equals - 1) + 1 - nameAt);
-    inet::Internet().SetCookie("http://" + host, name, rest.substr(rest.find('=') + 1));
+    inet::Internet().SetCookie(responseUrl, name, rest.substr(rest.find('=') + 1));
   }
   return collected;
 }
@@ -211,12 +212,13 @@ bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellat
 
     std::optional<Text> rawHeaders = net.QueryRawHeaders(request);
     record[5] = rawHeaders ? TextOf(*rawHeaders) : BlankText(kRawHeaderBlanks);
+    const Text responseUrl = net.QueryResponseUrl(request).value_or((secure ? "https://" : "http://") + host);
 
     net.Close(request);
     net.Close(connection);
     net.Close(session);
 
-    record[1] = rawHeaders ? CollectCookies(record[5], host) : Text();
+    record[1] = rawHeaders ? CollectCookies(record[5], responseUrl) : Text();
   }
 
   buffer.Rewind();

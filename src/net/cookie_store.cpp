@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "net/cookie_rules.h"
 #include "net/curl_handles.h"
 
 namespace {
@@ -85,33 +86,42 @@ void RemoveCookie(const Cookie& cookie) {
 }
 
 bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data) {
-  // libcurl skips an empty name and takes the first attribute as the cookie
-  // ("=v; path=/" stores "path=/"); "=" or ";" would shift the pair, and
-  // blanks around the name would be trimmed away.
+  // An empty name, "=" or ";" would shift the pair, and blanks around the
+  // name would be trimmed away: the store could not hold it as it is.
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   if (name.empty() || name.find_first_of("=;\r\n") != std::string::npos || blank(name.front()) || blank(name.back())) {
     return false;
   }
   CURLU* parsed = curl_url();
   std::string host;
+  std::string scheme;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
     char* h = nullptr;
-    if (curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = h;
+    char* s = nullptr;
+    if (curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = AsciiLower(h);
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) scheme = AsciiLower(s);
     curl_free(h);
+    curl_free(s);
   }
   curl_url_cleanup(parsed);
   if (host.empty()) return false;
+
+  Cookie cookie;
   std::string value = data;
   std::string attributes;
   if (size_t semi = data.find(';'); semi != std::string::npos) {
     value = data.substr(0, semi);
-    attributes = data.substr(semi);
+    attributes = data.substr(semi + 1);
   }
-  // Set-Cookie form with the host as its default domain.
-  std::string line = "Set-Cookie: " + name + "=" + value + attributes;
-  std::string lowered = AsciiLower(attributes);
-  if (lowered.find("domain=") == std::string::npos) line += "; domain=" + host;
-  WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  cookie.name = name;
+  cookie.value = inet::TrimCookieText(value);
+  cookie.domain = host;
+  cookie.hostOnly = true;
+  cookie.path = inet::DefaultCookiePath(url);
+  const inet::CookieVerdict verdict = inet::ReadCookieAttributes(attributes, host, scheme == "https" || inet::IsLoopbackHost(host),
+                                                           static_cast<long long>(std::time(nullptr)), cookie);
+  if (verdict == inet::CookieVerdict::Refused) return false;
+  StoreCookie(cookie);
   return true;
 }
 

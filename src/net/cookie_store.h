@@ -23,10 +23,12 @@ struct Cookie {
 // Adds or replaces a cookie (same name, domain and path).
 void StoreCookie(const Cookie& cookie);
 void RemoveCookie(const Cookie& cookie);
-// Stores what a response's "Set-Cookie:" line would, for the given URL's host
-// (name and data; data may carry attributes after ";"). False, and nothing
-// stored, for a name the store cannot hold as it is (empty, with "=" or ";",
-// or with blanks around it) or a URL without a host.
+// Stores what a response from `url` would by its "Set-Cookie:" line (name
+// and data; data may carry attributes after ";"), under the rules a browser
+// applies: the responding host sets cookies for itself, or for a domain above
+// it that is not a public suffix; Secure only over https. False, and nothing
+// stored, for a cookie those rules refuse, a name the store cannot hold as it
+// is (empty, with "=" or ";", or with blanks around it) or a URL without a host.
 bool StoreCookieForUrl(const std::string& url, const std::string& name, const std::string& data);
 std::vector<Cookie> StoredCookies();
 void ClearCookies();

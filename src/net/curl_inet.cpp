@@ -47,6 +47,7 @@ struct Request : Object {
   curl_slist* headerList = nullptr;
   Text rawHeaders;
   Bytes body;
+  Text responseUrl;  // of the last response
   std::size_t readAt = 0;
   bool sent = false;
   bool refused = false;  // body or headers over the limits
@@ -216,6 +217,10 @@ class CurlImplementation : public Inet {
     int redirects = 0;
     if ((request->flags & kFlagNoAutoRedirect) == 0) result = FollowRedirects(*request, easy, result, redirects);
     if (session.report) session.report->Report(OutcomeOf(*request, easy, result, start, redirects));
+    char* responseUrl = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &responseUrl) == CURLE_OK && responseUrl) {
+      request->responseUrl = responseUrl;
+    }
     curl_easy_cleanup(easy);
     if (request->refused || Cancelled(session)) {
       request->body.clear();
@@ -239,6 +244,12 @@ class CurlImplementation : public Inet {
     Request* request = As<Request>(requestHandle);
     if (!request || request->rawHeaders.empty()) return std::nullopt;
     return request->rawHeaders;
+  }
+
+  std::optional<Text> QueryResponseUrl(Handle requestHandle) override {
+    Request* request = As<Request>(requestHandle);
+    if (!request || request->rawHeaders.empty() || request->responseUrl.empty()) return std::nullopt;
+    return request->responseUrl;
   }
 
   void Close(Handle handle) override { delete reinterpret_cast<Object*>(handle); }

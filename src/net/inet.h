@@ -138,6 +138,10 @@ class Inet {
   // The response's status line and headers, each ended by CR LF, as
   // received; nothing when there is no response.
   virtual std::optional<Text> QueryRawHeaders(Handle request) = 0;
+  // The address of the response that QueryRawHeaders reads (after any
+  // redirects); nothing when there is no response. Its cookies are that
+  // host's to set.
+  virtual std::optional<Text> QueryResponseUrl(Handle /*request*/) { return std::nullopt; }
   // Closes a request, connection or session handle.
   virtual void Close(Handle handle) = 0;
   // Stores a cookie in the shared store as if `url` had set it.

@@ -1,0 +1,115 @@
+#include "net/cookie_rules.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <libpsl.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "text/gbk_text.h"
+
+namespace inet {
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Unbracketed(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+bool IsPublicSuffix(const std::string& domain) {
+  const psl_ctx_t* list = psl_builtin();
+  // Without the list, a name with no dot in it is the only suffix known for sure.
+  if (!list) return domain.find('.') == std::string::npos;
+  return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
+}
+
+}  // namespace
+
+bool IsAddressLiteral(const std::string& host) {
+  const std::string bare = Unbracketed(host);
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, bare.c_str(), buffer) == 1 || inet_pton(AF_INET6, bare.c_str(), buffer) == 1;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  const std::string bare = AsciiLower(Unbracketed(host));
+  if (bare == "localhost" || bare == "::1") return true;
+  unsigned char address[4];
+  return inet_pton(AF_INET, bare.c_str(), address) == 1 && address[0] == 127;
+}
+
+std::string TrimCookieText(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+std::string DefaultCookiePath(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t pathAt = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  if (pathAt == std::string::npos) return "/";
+  const std::string path = url.substr(pathAt, url.find_first_of("?#", pathAt) - pathAt);
+  const size_t last = path.rfind('/');
+  return last == 0 ? std::string("/") : path.substr(0, last);
+}
+
+CookieVerdict ReadCookieAttributes(const std::string& attributes, const std::string& host, bool secureOrigin,
+                                   long long now, Cookie& cookie) {
+  bool maxAgeSeen = false;
+  std::string domain;
+  size_t at = 0;
+  while (at <= attributes.size()) {
+    size_t end = attributes.find(';', at);
+    if (end == std::string::npos) end = attributes.size();
+    const std::string item = attributes.substr(at, end - at);
+    at = end + 1;
+    const size_t equals = item.find('=');
+    const std::string key = AsciiLower(TrimCookieText(item.substr(0, equals)));
+    const std::string value = equals == std::string::npos ? std::string() : TrimCookieText(item.substr(equals + 1));
+    if (key == "domain") {
+      domain = AsciiLower(value);
+      if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+    } else if (key == "path") {
+      if (!value.empty() && value.front() == '/') cookie.path = value;
+    } else if (key == "secure") {
+      cookie.secure = true;
+    } else if (key == "httponly") {
+      cookie.httpOnly = true;
+    } else if (key == "max-age") {
+      errno = 0;
+      char* stop = nullptr;
+      const long long seconds = std::strtoll(value.c_str(), &stop, 10);
+      if (value.empty() || *stop != '\0' || errno != 0) continue;
+      maxAgeSeen = true;
+      // Zero or less removes the cookie: an expiry in the past does that.
+      cookie.expires = seconds <= 0 ? 1 : (seconds > LLONG_MAX - now ? LLONG_MAX : now + seconds);
+    } else if (key == "expires" && !maxAgeSeen) {
+      const time_t when = curl_getdate(value.c_str(), nullptr);
+      if (when != -1) cookie.expires = when <= 0 ? 1 : static_cast<long long>(when);
+    }
+  }
+
+  if (!domain.empty() && domain != host) {
+    // An address sets cookies for itself alone; a name for itself and the
+    // domains above it that are not public suffixes.
+    if (IsAddressLiteral(host) || !EndsWith(host, "." + domain)) return CookieVerdict::Refused;
+    if (IsPublicSuffix(domain)) return CookieVerdict::Refused;
+    cookie.domain = domain;
+    cookie.hostOnly = false;
+  }
+  if (cookie.secure && !secureOrigin) return CookieVerdict::Refused;
+  if (cookie.name.rfind("__Secure-", 0) == 0 && !cookie.secure) return CookieVerdict::Refused;
+  if (cookie.name.rfind("__Host-", 0) == 0 && (!cookie.secure || !cookie.hostOnly || cookie.path != "/")) {
+    return CookieVerdict::Refused;
+  }
+  return CookieVerdict::Accepted;
+}
+
+}  // namespace inet

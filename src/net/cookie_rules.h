@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "net/cookie_store.h"
+
+// The rules a browser applies to a cookie that a response sets: which host
+// may set it for which domain, Secure only from a secure origin, and the
+// attributes' meaning. Pure functions (the public suffix list aside).
+namespace inet {
+
+enum class CookieVerdict { Accepted, Refused };
+
+// 127.0.0.0/8, ::1 and "localhost" (any case, with or without brackets).
+bool IsLoopbackHost(const std::string& host);
+// An IPv4 or IPv6 address rather than a name.
+bool IsAddressLiteral(const std::string& host);
+// Blanks around a cookie's name or value are not part of it.
+std::string TrimCookieText(const std::string& text);
+// The directory of the URL's path: "/" for "http://host" or "http://host/x".
+std::string DefaultCookiePath(const std::string& url);
+
+// Applies the attributes after the name=value pair (the text after the first
+// ";") to `cookie`, which holds the pair, the responding host as a host-only
+// domain and the default path. `secureOrigin`: the response came over https
+// (or from this machine). Refused: a Domain that does not cover the host or is
+// a public suffix other than the host itself, Secure from an insecure origin,
+// and the __Secure- / __Host- prefixes without what they promise.
+CookieVerdict ReadCookieAttributes(const std::string& attributes, const std::string& host, bool secureOrigin,
+                                   long long now, Cookie& cookie);
+
+}  // namespace inet
