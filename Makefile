@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
-FUZZ_TARGETS = fuzz_extract fuzz_replace fuzz_cookies fuzz_url_parts fuzz_decoding fuzz_exchange fuzz_site_request
+FUZZ_TARGETS = fuzz_extract fuzz_replace fuzz_cookies fuzz_url_parts fuzz_decoding fuzz_exchange fuzz_site_request fuzz_keywords
 
 .PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz package format clean
 
