@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <limits>
 
 #include "app/list_actions.h"
 #include "app/run_status.h"
@@ -114,7 +115,10 @@ MainWindow::MainWindow(QtWindowServices& services)
       Place(services, Control::标签1, new QLabel(FromGbk(fixed::KeywordLabelCaption()), this), 11, 436, 137, 32);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Place(services, Control::编辑框关键字, new QLineEdit(this), 152, 441, 120, 24);
+  auto* keywordBox = Place(services, Control::编辑框关键字, new QLineEdit(this), 152, 441, 120, 24);
+  // Thousands of keywords are pasted at once; Qt's default of 32,767
+  // characters would cut the last one short, and a shorter keyword ticks more.
+  keywordBox->setMaxLength(std::numeric_limits<int>::max());
 
   auto* keyword = Place(services, Control::按钮一键选中,
                         new QPushButton(FromGbk(fixed::SelectByKeywordCaption()), this), 279, 436, 81, 32);
@@ -129,10 +133,6 @@ MainWindow::MainWindow(QtWindowServices& services)
     auto held = s->HoldRows();
     ToggleSelectAll();
   });
-  connect(keyword, &QPushButton::clicked, this, [s] {
-    auto held = s->HoldRows();
-    SelectByKeyword();
-  });
   connect(fetch, &QPushButton::clicked, this, [] { OnFetchClicked(); });
   connect(hide, &QPushButton::clicked, this, [] { OnHideClicked(); });
   services.SetRowCheckChangedHandler([](int row, int state) { OnRowCheckChanged(row, state); });
@@ -145,13 +145,15 @@ MainWindow::MainWindow(QtWindowServices& services)
   auto* stop = new QPushButton(QStringLiteral("停止"), this);
   stop->setObjectName(QStringLiteral("按钮停止"));
   auto* status = new RunStatus(statusLine, stop, list->Rows(), this);
-  new ListActions(services, list, status, this);
+  auto* actions = new ListActions(services, list, status, this);
+  // Enter in the keyword box does what the button does.
+  connect(keyword, &QPushButton::clicked, actions, &ListActions::TickByKeyword);
+  connect(keywordBox, &QLineEdit::returnPressed, actions, &ListActions::TickByKeyword);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, status, &RunStatus::Stop);
   // The message of the last run or action stays until the user's next step.
   connect(selectAll, &QCheckBox::clicked, status, &RunStatus::UserActed);
-  connect(keyword, &QPushButton::clicked, status, &RunStatus::UserActed);
   connect(list->Rows(), &AnswerListModel::checkChangedByHand, status, &RunStatus::UserActed);
 
   FixAndCentre(this, kMainWindowWidth, kMainWindowHeight);
