@@ -6,10 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <limits>
 
 #include "app/list_actions.h"
@@ -40,19 +44,24 @@ W* Place(QtWindowServices& services, Control control, W* widget, int left, int t
 }
 
 // The labels lie across the group box's caption. Each paints the window's
-// background behind its text only: the caption shows wherever a label covers
-// nothing but empty space, and is cut cleanly where the label's text begins.
+// background behind its text only, so the caption shows wherever a label
+// covers nothing but empty space. Where the caption reaches under the text
+// (a count such as "(20000/20000)" runs into the first link), the label draws
+// that part of the caption again on top of itself, exactly as the group box
+// draws it, and clicks there are the caption's, not the link's: every count
+// reads whole, and the links keep their places and their texts.
 class LinkLabel : public QLabel {
  public:
-  using QLabel::QLabel;
+  LinkLabel(QWidget* parent, QGroupBox* under) : QLabel(parent), under_(under) {}
 
  protected:
+  // The text sits at the right end; a few pixels more keep the caption's last
+  // glyph from touching it.
+  static constexpr int kGap = 3;
+
   void paintEvent(QPaintEvent* event) override {
     {
       QPainter painter(this);
-      // The text sits at the right end; a few pixels more keep the caption's
-      // last glyph from touching it.
-      constexpr int kGap = 3;
       const QRect area = contentsRect();
       const int textWidth = fontMetrics().horizontalAdvance(property("linkCaption").toString()) + kGap;
       QRect behind = area;
@@ -60,12 +69,72 @@ class LinkLabel : public QLabel {
       painter.fillRect(behind, palette().brush(QPalette::Window));
     }
     QLabel::paintEvent(event);
+
+    const QRect caption = CaptionHere();
+    if (caption.isEmpty()) return;
+    // The link's glyphs that the caption reaches go whole, not cut in half.
+    const QString text = property("linkCaption").toString();
+    const int textLeft = contentsRect().right() + 1 - fontMetrics().horizontalAdvance(text);
+    int clearTo = caption.right() + 1 + kGap;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+      const int x = textLeft + fontMetrics().horizontalAdvance(text.left(i));
+      if (x >= clearTo) {
+        clearTo = x;
+        break;
+      }
+    }
+    QPainter painter(this);
+    painter.fillRect(QRect(QPoint(caption.left(), 0), QPoint(clearTo - 1, height() - 1)),
+                     palette().brush(QPalette::Window));
+    // The group box's own drawing of its label, in its coordinates.
+    painter.translate(under_->pos() - pos());
+    QStyleOptionGroupBox option = CaptionOption();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    under_->style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, under_);
   }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (OnCaption(event)) return event->ignore();
+    QLabel::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (OnCaption(event)) return event->ignore();
+    QLabel::mouseReleaseEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (OnCaption(event)) {
+      unsetCursor();
+      return event->ignore();
+    }
+    QLabel::mouseMoveEvent(event);
+  }
+
+ private:
+  QStyleOptionGroupBox CaptionOption() const {
+    QStyleOptionGroupBox option;
+    option.initFrom(under_);
+    option.text = under_->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = under_->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return option;
+  }
+  // The part of the group box's caption that this label covers, in its coordinates.
+  QRect CaptionHere() const {
+    if (!under_) return {};
+    const QStyleOptionGroupBox option = CaptionOption();
+    const QRect label = under_->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, under_);
+    return label.translated(under_->pos() - pos()).intersected(rect());
+  }
+  bool OnCaption(const QMouseEvent* event) const { return CaptionHere().contains(event->position().toPoint()); }
+
+  QPointer<QGroupBox> under_;
 };
 
 // A label whose caption is a link; a click opens the address in the user's browser.
-QLabel* MakeLink(QWidget* parent, const Text& caption, const Text& address) {
-  auto* label = new LinkLabel(parent);
+QLabel* MakeLink(QWidget* parent, QGroupBox* under, const Text& caption, const Text& address) {
+  auto* label = new LinkLabel(parent, under);
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   label->setOpenExternalLinks(false);
@@ -98,10 +167,11 @@ MainWindow::MainWindow(QtWindowServices& services)
   Place(services, Control::超级列表框1, new AnswerListView(group), 7, 16, 566, 360);
 
   // The links sit on the group box's top edge, drawn above it.
-  Place(services, Control::超级链接框1, MakeLink(this, fixed::HelpLinkCaption(), Site().helpPage), 104, 14, 192, 16)
+  Place(services, Control::超级链接框1, MakeLink(this, group, fixed::HelpLinkCaption(), Site().helpPage), 104, 14, 192,
+        16)
       ->raise();
-  Place(services, Control::超级链接框2, MakeLink(this, fixed::DownloadsLinkCaption(), Site().downloadsPage), 359, 14,
-        216, 16)
+  Place(services, Control::超级链接框2, MakeLink(this, group, fixed::DownloadsLinkCaption(), Site().downloadsPage), 359,
+        14, 216, 16)
       ->raise();
 
   auto* selectAll = Place(services, Control::选择框全选反选, new QCheckBox(FromGbk(fixed::SelectAllCaption()), this),
