@@ -75,7 +75,7 @@ QAction* AddAction(QMenu* menu, const QString& caption, const char* name, const 
 // a person may well have meant as a separator.
 QString CommaHint(const Text& keywordText) {
   if (!ContainsText(keywordText, GbkFromUtf8("，"))) return {};
-  return QStringLiteral("; 只有英文逗号 \",\" 分隔关键字, \"，\" 算作关键字的一部分");
+  return QStringLiteral("; 注意: 只有英文逗号 \",\" 分隔关键字");
 }
 
 }  // namespace
@@ -163,13 +163,16 @@ void ListActions::TickByKeyword() {
     status_->ShowNotice(QStringLiteral("关键字框是空的, 没有勾选任何行"));
     return;
   }
+  // The line is narrow: the hint about commas, when there is one, comes before
+  // the rest of the story.
+  const QString hint = CommaHint(keywordText);
   QString notice = QStringLiteral("关键字勾选了 %1 行").arg(result.changed);
-  if (result.matched == 0) {
+  if (result.matched == 0 && hint.isEmpty()) {
     notice += QStringLiteral(", 没有标题含这些关键字");
   } else if (result.matched != result.changed) {
     notice += QStringLiteral(" (标题含关键字的共 %1 行, 其余已勾选)").arg(result.matched);
   }
-  status_->ShowNotice(notice + CommaHint(keywordText));
+  status_->ShowNotice(notice + hint);
 }
 
 void ListActions::UntickByKeyword() {
@@ -184,9 +187,10 @@ void ListActions::UntickByKeyword() {
     status_->ShowNotice(QStringLiteral("关键字框是空的, 没有取消勾选任何行"));
     return;
   }
+  const QString hint = CommaHint(keywordText);
   QString notice = QStringLiteral("按关键字取消勾选了 %1 行").arg(result.changed);
-  if (result.matched == 0) notice += QStringLiteral(", 没有标题含这些关键字");
-  status_->ShowNotice(notice + CommaHint(keywordText));
+  if (result.matched == 0 && hint.isEmpty()) notice += QStringLiteral(", 没有标题含这些关键字");
+  status_->ShowNotice(notice + hint);
 }
 
 void ListActions::Export() {
@@ -240,8 +244,10 @@ void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {
 }
 
 QString ListActions::SuggestedExportPath() {
+  // A documents folder that is named but was never made would leave the
+  // dialog in the working directory: the home folder then.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString name =
       QStringLiteral("回答记录-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
   return QDir(folder).filePath(name);

@@ -42,7 +42,8 @@ class ListActions : public QObject {
 
   // The file chooser of every export; nullptr restores the standard save dialog.
   static void SetSaveFileChooser(SaveFileChooser chooser);
-  // Where the save dialog starts: the documents folder, 回答记录-YYYYMMDD-HHMM.csv.
+  // Where the save dialog starts: the documents folder (the home folder when
+  // there is none), 回答记录-YYYYMMDD-HHMM.csv.
   static QString SuggestedExportPath();
 
  private:

@@ -103,6 +103,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for lib in libc6 libqt6webenginewidgets6 libqt6widgets6 libcurl4 libpcre2-16-0; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib (shlibdeps): $depends"
 done
+[[ "$depends" == *"qt6-translations-l10n"* ]] || fail "Depends lacks qt6-translations-l10n (Qt's Chinese words): $depends"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort >"$work/packaged"
 same_files "the .deb" "$work/packaged" "$expected"
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || {
