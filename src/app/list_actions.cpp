@@ -68,6 +68,13 @@ QAction* AddAction(QMenu* menu, const QString& caption, const char* name, const 
   return action;
 }
 
+// What the status line adds when the keywords hold a full-width comma, which
+// a person may well have meant as a separator.
+QString CommaHint(const Text& keywordText) {
+  if (!ContainsText(keywordText, GbkFromUtf8("，"))) return {};
+  return QStringLiteral("; 注意: 只有英文逗号 \",\" 分隔关键字");
+}
+
 }  // namespace
 
 ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunStatus* status, QWidget* window)
@@ -77,6 +84,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   QAction* tickFailed = AddAction(menu_, QStringLiteral("只勾选失败的行"), "tickOnlyFailedRows");
   QAction* untickHidden =
       AddAction(menu_, QStringLiteral("取消勾选已隐藏的行"), "untickHiddenRows", QKeySequence(Qt::CTRL | Qt::Key_R));
+  QAction* untickByKeyword = AddAction(menu_, QStringLiteral("按关键字取消勾选"), "untickByKeyword");
   menu_->addSeparator();
   QAction* exportList = AddAction(menu_, QStringLiteral("导出列表…"), "exportList", QKeySequence::Save);
   QAction* copy = AddAction(menu_, QStringLiteral("复制"), "copyRow", QKeySequence::Copy);
@@ -110,6 +118,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
 
   connect(tickFailed, &QAction::triggered, this, &ListActions::TickOnlyFailed);
   connect(untickHidden, &QAction::triggered, this, &ListActions::UntickHidden);
+  connect(untickByKeyword, &QAction::triggered, this, &ListActions::UntickByKeyword);
   connect(exportList, &QAction::triggered, this, &ListActions::Export);
   connect(copy, &QAction::triggered, this, &ListActions::CopyHighlightedRow);
 
@@ -137,6 +146,48 @@ void ListActions::UntickHidden() {
   // hides from now on stay ticked: the count holds only for a list at rest.
   status_->ShowNotice(RunActive() ? QStringLiteral("已取消勾选已隐藏的行; 隐藏仍在进行, 结束后请再按 Ctrl+R")
                                   : QStringLiteral("已取消勾选已隐藏的行, 下次隐藏将发送 %1 条").arg(ticked));
+}
+
+void ListActions::TickByKeyword() {
+  KeywordTicks result;
+  Text keywordText;
+  {
+    auto held = services_.HoldRows();
+    keywordText = services_.GetEditText(Control::编辑框关键字);
+    result = SelectByKeyword();
+  }
+  if (keywordText.empty()) {
+    status_->ShowNotice(QStringLiteral("关键字框是空的, 没有勾选任何行"));
+    return;
+  }
+  // The line is narrow: the hint about commas, when there is one, comes before
+  // the rest of the story.
+  const QString hint = CommaHint(keywordText);
+  QString notice = QStringLiteral("关键字勾选了 %1 行").arg(result.changed);
+  if (result.matched == 0 && hint.isEmpty()) {
+    notice += QStringLiteral(", 没有标题含这些关键字");
+  } else if (result.matched != result.changed) {
+    notice += QStringLiteral(" (标题含关键字的共 %1 行, 其余已勾选)").arg(result.matched);
+  }
+  status_->ShowNotice(notice + hint);
+}
+
+void ListActions::UntickByKeyword() {
+  KeywordTicks result;
+  Text keywordText;
+  {
+    auto held = services_.HoldRows();
+    keywordText = services_.GetEditText(Control::编辑框关键字);
+    result = UnselectByKeyword();
+  }
+  if (keywordText.empty()) {
+    status_->ShowNotice(QStringLiteral("关键字框是空的, 没有取消勾选任何行"));
+    return;
+  }
+  const QString hint = CommaHint(keywordText);
+  QString notice = QStringLiteral("按关键字取消勾选了 %1 行").arg(result.changed);
+  if (result.matched == 0 && hint.isEmpty()) notice += QStringLiteral(", 没有标题含这些关键字");
+  status_->ShowNotice(notice + hint);
 }
 
 void ListActions::Export() {
@@ -190,8 +241,10 @@ void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {
 }
 
 QString ListActions::SuggestedExportPath() {
+  // A documents folder that is named but was never made would leave the
+  // dialog in the working directory: the home folder then.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString name =
       QStringLiteral("回答记录-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
   return QDir(folder).filePath(name);

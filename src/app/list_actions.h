@@ -12,7 +12,8 @@ class QtWindowServices;
 class RunStatus;
 
 // The answer list's context menu and its shortcuts: tick only the failed rows,
-// untick the hidden ones (Ctrl+R), export the list (Ctrl+S), copy the
+// untick the hidden ones (Ctrl+R), untick by the keywords in the keyword box,
+// export the list (Ctrl+S), copy the
 // highlighted row (Ctrl+C), and the pacing of the hide requests. Like the
 // other selection controls, each stays usable while a run goes: the ticking
 // actions hold the rows while they work, the pacing applies from the next
@@ -30,6 +31,10 @@ class ListActions : public QObject {
 
   void TickOnlyFailed();
   void UntickHidden();
+  // 一键选中, from its button or Enter in the keyword box: ticks by the
+  // keywords and says in the status line how many rows they ticked.
+  void TickByKeyword();
+  void UntickByKeyword();
   // Asks for a file (a save dialog), writes the list into it as CSV, and says
   // in the status line how that went. Nothing is written without a file chosen.
   void Export();
@@ -37,7 +42,8 @@ class ListActions : public QObject {
 
   // The file chooser of every export; nullptr restores the standard save dialog.
   static void SetSaveFileChooser(SaveFileChooser chooser);
-  // Where the save dialog starts: the documents folder, 回答记录-YYYYMMDD-HHMM.csv.
+  // Where the save dialog starts: the documents folder (the home folder when
+  // there is none), 回答记录-YYYYMMDD-HHMM.csv.
   static QString SuggestedExportPath();
 
  private:

@@ -6,10 +6,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <limits>
 
 #include "app/list_actions.h"
 #include "app/run_status.h"
@@ -36,19 +41,24 @@ W* Place(QtWindowServices& services, Control control, W* widget, int left, int t
 }
 
 // The labels lie across the group box's caption. Each paints the window's
-// background behind its text only: the caption shows wherever a label covers
-// nothing but empty space, and is cut cleanly where the label's text begins.
+// background behind its text only, so the caption shows wherever a label
+// covers nothing but empty space. Where the caption reaches under the text
+// (a count such as "(20000/20000)" runs into the first link), the label draws
+// that part of the caption again on top of itself, exactly as the group box
+// draws it, and clicks there are the caption's, not the link's: every count
+// reads whole, and the links keep their places and their texts.
 class LinkLabel : public QLabel {
  public:
-  using QLabel::QLabel;
+  LinkLabel(QWidget* parent, QGroupBox* under) : QLabel(parent), under_(under) {}
 
  protected:
+  // The text sits at the right end; a few pixels more keep the caption's last
+  // glyph from touching it.
+  static constexpr int kGap = 3;
+
   void paintEvent(QPaintEvent* event) override {
     {
       QPainter painter(this);
-      // The text sits at the right end; a few pixels more keep the caption's
-      // last glyph from touching it.
-      constexpr int kGap = 3;
       const QRect area = contentsRect();
       const int textWidth = fontMetrics().horizontalAdvance(property("linkCaption").toString()) + kGap;
       QRect behind = area;
@@ -56,12 +66,72 @@ class LinkLabel : public QLabel {
       painter.fillRect(behind, palette().brush(QPalette::Window));
     }
     QLabel::paintEvent(event);
+
+    const QRect caption = CaptionHere();
+    if (caption.isEmpty()) return;
+    // The link's glyphs that the caption reaches go whole, not cut in half.
+    const QString text = property("linkCaption").toString();
+    const int textLeft = contentsRect().right() + 1 - fontMetrics().horizontalAdvance(text);
+    int clearTo = caption.right() + 1 + kGap;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+      const int x = textLeft + fontMetrics().horizontalAdvance(text.left(i));
+      if (x >= clearTo) {
+        clearTo = x;
+        break;
+      }
+    }
+    QPainter painter(this);
+    painter.fillRect(QRect(QPoint(caption.left(), 0), QPoint(clearTo - 1, height() - 1)),
+                     palette().brush(QPalette::Window));
+    // The group box's own drawing of its label, in its coordinates.
+    painter.translate(under_->pos() - pos());
+    QStyleOptionGroupBox option = CaptionOption();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    under_->style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, under_);
   }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (OnCaption(event)) return event->ignore();
+    QLabel::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (OnCaption(event)) return event->ignore();
+    QLabel::mouseReleaseEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (OnCaption(event)) {
+      unsetCursor();
+      return event->ignore();
+    }
+    QLabel::mouseMoveEvent(event);
+  }
+
+ private:
+  QStyleOptionGroupBox CaptionOption() const {
+    QStyleOptionGroupBox option;
+    option.initFrom(under_);
+    option.text = under_->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = under_->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return option;
+  }
+  // The part of the group box's caption that this label covers, in its coordinates.
+  QRect CaptionHere() const {
+    if (!under_) return {};
+    const QStyleOptionGroupBox option = CaptionOption();
+    const QRect label = under_->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, under_);
+    return label.translated(under_->pos() - pos()).intersected(rect());
+  }
+  bool OnCaption(const QMouseEvent* event) const { return CaptionHere().contains(event->position().toPoint()); }
+
+  QPointer<QGroupBox> under_;
 };
 
 // A label whose caption is a link; a click opens the address in the user's browser.
-QLabel* MakeLink(QWidget* parent, const Text& caption, const Text& address) {
-  auto* label = new LinkLabel(parent);
+QLabel* MakeLink(QWidget* parent, QGroupBox* under, const Text& caption, const Text& address) {
+  auto* label = new LinkLabel(parent, under);
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   label->setOpenExternalLinks(false);
@@ -94,10 +164,11 @@ MainWindow::MainWindow(QtWindowServices& services)
   Place(services, Control::超级列表框1, new AnswerListView(group), 7, 16, 566, 360);
 
   // The links sit on the group box's top edge, drawn above it.
-  Place(services, Control::超级链接框1, MakeLink(this, fixed::HelpLinkCaption(), Site().helpPage), 104, 14, 192, 16)
+  Place(services, Control::超级链接框1, MakeLink(this, group, fixed::HelpLinkCaption(), Site().helpPage), 104, 14, 192,
+        16)
       ->raise();
-  Place(services, Control::超级链接框2, MakeLink(this, fixed::DownloadsLinkCaption(), Site().downloadsPage), 359, 14,
-        216, 16)
+  Place(services, Control::超级链接框2, MakeLink(this, group, fixed::DownloadsLinkCaption(), Site().downloadsPage), 359,
+        14, 216, 16)
       ->raise();
 
   auto* selectAll = Place(services, Control::选择框全选反选, new QCheckBox(FromGbk(fixed::SelectAllCaption()), this),
@@ -111,7 +182,10 @@ MainWindow::MainWindow(QtWindowServices& services)
       Place(services, Control::标签1, new QLabel(FromGbk(fixed::KeywordLabelCaption()), this), 11, 436, 137, 32);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Place(services, Control::编辑框关键字, new QLineEdit(this), 152, 441, 120, 24);
+  auto* keywordBox = Place(services, Control::编辑框关键字, new QLineEdit(this), 152, 441, 120, 24);
+  // Thousands of keywords are pasted at once; Qt's default of 32,767
+  // characters would cut the last one short, and a shorter keyword ticks more.
+  keywordBox->setMaxLength(std::numeric_limits<int>::max());
 
   auto* keyword = Place(services, Control::按钮一键选中,
                         new QPushButton(FromGbk(fixed::SelectByKeywordCaption()), this), 279, 436, 81, 32);
@@ -126,10 +200,6 @@ MainWindow::MainWindow(QtWindowServices& services)
     auto held = s->HoldRows();
     ToggleSelectAll();
   });
-  connect(keyword, &QPushButton::clicked, this, [s] {
-    auto held = s->HoldRows();
-    SelectByKeyword();
-  });
   connect(fetch, &QPushButton::clicked, this, [] { OnFetchClicked(); });
   connect(hide, &QPushButton::clicked, this, [] { OnHideClicked(); });
   services.SetRowCheckChangedHandler([](int row, int state) { OnRowCheckChanged(row, state); });
@@ -142,13 +212,15 @@ MainWindow::MainWindow(QtWindowServices& services)
   auto* stop = new QPushButton(QStringLiteral("停止"), this);
   stop->setObjectName(QStringLiteral("按钮停止"));
   auto* status = new RunStatus(statusLine, stop, list->Rows(), this);
-  new ListActions(services, list, status, this);
+  auto* actions = new ListActions(services, list, status, this);
+  // Enter in the keyword box does what the button does.
+  connect(keyword, &QPushButton::clicked, actions, &ListActions::TickByKeyword);
+  connect(keywordBox, &QLineEdit::returnPressed, actions, &ListActions::TickByKeyword);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, status, &RunStatus::Stop);
   // The message of the last run or action stays until the user's next step.
   connect(selectAll, &QCheckBox::clicked, status, &RunStatus::UserActed);
-  connect(keyword, &QPushButton::clicked, status, &RunStatus::UserActed);
   connect(list->Rows(), &AnswerListModel::checkChangedByHand, status, &RunStatus::UserActed);
 
   FixAndCentre(this, kMainWindowWidth, kMainWindowHeight);

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +67,26 @@ void PrepareProcess() {
   inet::EnsureReady();
 }
 
+bool InstallQtTranslations() {
+  // Loaded once and kept: the application holds on to it.
+  static QTranslator* qtbase = [] {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      delete translator;
+      return static_cast<QTranslator*>(nullptr);
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
+  }();
+  return qtbase != nullptr;
+}
+
 void RunProgram() {
+  if (!InstallQtTranslations()) {
+    std::fprintf(
+        stderr,
+        "quillmere: Qt's Chinese translations (qt6-translations-l10n) are missing; Qt's dialogs speak English\n");
+  }
   // The captions are Chinese: a CJK face at the size of a 9-point dialog font.
   QFont font(QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                          QStringLiteral("Droid Sans Fallback")});

@@ -7,6 +7,12 @@
 // a shared GL context for the web view, libcurl.
 void PrepareProcess();
 
+// With the application object in place: Qt's own words (its save dialog and
+// its questions, the line edit's menu) in Chinese, from the translations
+// installed with Qt. Returns false when they are not there, and Qt speaks
+// English.
+bool InstallQtTranslations();
+
 // With the application object in place: builds the main window, runs its
 // created event (the modal login), shows it and runs the event loop until the
 // main window is gone; then ends the process with the loop's exit code, while

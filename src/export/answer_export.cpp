@@ -37,10 +37,50 @@ void AppendRecord(std::string& out, const std::vector<std::string>& fields) {
 }
 
 std::string SystemError(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
+  return std::string(what) + ": " + ErrorInWords(error);
 }
 
 }  // namespace
+
+std::string ErrorInWords(int error) {
+  switch (error) {
+    case ENOENT:
+      return "没有这个文件或文件夹";
+    case ENOTDIR:
+      return "路径中有一项不是文件夹";
+    case EISDIR:
+      return "这是一个文件夹";
+    case EACCES:
+    case EPERM:
+      return "没有权限";
+    case EROFS:
+      return "磁盘是只读的";
+    case ENOSPC:
+      return "磁盘已满";
+    case EDQUOT:
+      return "超出了磁盘配额";
+    case EFBIG:
+      return "文件太大";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    case EEXIST:
+      return "文件已存在";
+    case EIO:
+      return "读写磁盘出错";
+    case EMFILE:
+    case ENFILE:
+      return "打开的文件太多";
+    case EINVAL:
+      return "文件名无效";
+    case EBUSY:
+    case ETXTBSY:
+      return "文件正被占用";
+    case ELOOP:
+      return "路径中的符号链接太多";
+    default:
+      return "系统错误 " + std::to_string(error) + " (" + std::strerror(error) + ")";
+  }
+}
 
 std::string AnswerListCsv(const std::vector<ExportRow>& rows) {
   std::string out(kByteOrderMark);

@@ -33,6 +33,10 @@ std::optional<std::vector<std::vector<std::string>>> ParseCsv(std::string_view t
 
 // Writes `bytes` to `path` whole or not at all: a temporary file beside it,
 // flushed to disk, then renamed over the target. Returns an empty string on
-// success, otherwise what went wrong in words (UTF-8, from the system), and
-// leaves no file behind.
+// success, otherwise the path and what went wrong in Chinese words (UTF-8),
+// and leaves no file behind.
 std::string WriteFileWhole(const std::string& path, std::string_view bytes);
+
+// A system error number in Chinese words (UTF-8); an unusual one keeps the
+// system's own words beside its number.
+std::string ErrorInWords(int error);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/window_services.h"
+#include "selection/keyword_matcher.h"
 #include "text/fixed_texts.h"
 
 std::atomic<int32_t> SelectionCount{0};
@@ -13,30 +14,6 @@ constexpr Control kList = Control::超级列表框1;
 
 void ShowCount(long long first, long long second) {
   SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(first) + "/" + DecimalText(second) + ")");
-}
-
-// The keyword text split at every ASCII comma: pieces in order, spaces kept, a
-// comma at the very end adds no piece, a leading or doubled comma gives an
-// empty piece. Without a comma the whole text is the one keyword.
-std::vector<Text> KeywordList(const Text& keywordText) {
-  std::vector<Text> keywords;
-  Text piece;
-  bool sawComma = false;
-  for (size_t i = 0; i < keywordText.size(); ++i) {
-    char c = keywordText[i];
-    if (IsLeadByte(c) && i + 1 < keywordText.size()) {
-      piece += c;
-      piece += keywordText[++i];
-    } else if (c == ',') {
-      keywords.push_back(piece);
-      piece.clear();
-      sawComma = true;
-    } else {
-      piece += c;
-    }
-  }
-  if (!sawComma || !piece.empty()) keywords.push_back(piece);
-  return keywords;
 }
 
 }  // namespace
@@ -58,25 +35,52 @@ void ToggleSelectAll() {
   ShowCount(ticking ? t : 0, t);
 }
 
-void SelectByKeyword() {
+KeywordTicks SelectByKeyword() {
+  KeywordTicks result;
   SetEnabled(Control::按钮一键选中, false);
   const Text keywordText = GetEditText(Control::编辑框关键字);
   if (ListRowCount(kList) > 0 && !keywordText.empty()) {
-    for (const Text& keyword : KeywordList(keywordText)) {
-      const int t = ListRowCount(kList);
-      for (int row = 0; row < t; ++row) {
-        const Text title = ListGetCellText(kList, row, 1);
-        // Matched at character positions only; an empty keyword is in every non-empty title.
-        if (title.empty() || FindText(title, keyword) == -1) continue;
-        if (ListGetRowCheck(kList, row) != 1) {
-          ListSetRowCheck(kList, row, 1);
-          ++SelectionCount;
-        }
-        ShowCount(SelectionCount.load(), ListRowCount(kList));
+    // Every keyword in one pass over each title: thousands of keywords over
+    // thousands of rows would otherwise hold the window for seconds.
+    const KeywordMatcher matcher(KeywordList(keywordText));
+    const int t = ListRowCount(kList);
+    for (int row = 0; row < t; ++row) {
+      if (!matcher.Matches(ListGetCellText(kList, row, 1))) continue;
+      ++result.matched;
+      if (ListGetRowCheck(kList, row) != 1) {
+        ListSetRowCheck(kList, row, 1);
+        ++SelectionCount;
+        ++result.changed;
       }
     }
+    if (result.matched > 0) ShowCount(SelectionCount.load(), t);
   }
   SetEnabled(Control::按钮一键选中, true);
+  return result;
+}
+
+KeywordTicks UnselectByKeyword() {
+  KeywordTicks result;
+  const Text keywordText = GetEditText(Control::编辑框关键字);
+  const int t = ListRowCount(kList);
+  if (keywordText.empty()) return result;
+  const KeywordMatcher matcher(KeywordList(keywordText));
+  int ticked = 0;
+  for (int row = 0; row < t; ++row) {
+    const bool wasTicked = ListGetRowCheck(kList, row) == 1;
+    if (!matcher.Matches(ListGetCellText(kList, row, 1))) {
+      if (wasTicked) ++ticked;
+      continue;
+    }
+    ++result.matched;
+    if (wasTicked) {
+      ListSetRowCheck(kList, row, 0);
+      ++result.changed;
+    }
+  }
+  SelectionCount = ticked;
+  ShowCount(ticked, t);
+  return result;
 }
 
 int TickOnlyFailedRows() {

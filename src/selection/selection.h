@@ -16,8 +16,22 @@ extern std::atomic<int32_t> SelectionCount;
 void OnRowCheckChanged(int row, int state);
 // The select-all check box's click handler (the box has already changed its tick).
 void ToggleSelectAll();
-// The keyword button's click handler.
-void SelectByKeyword();
+// What a keyword handler did: the rows whose title holds a keyword, and of
+// those the rows whose tick it changed.
+struct KeywordTicks {
+  int matched = 0;
+  int changed = 0;
+};
+
+// The keyword button's click handler: ticks every row whose title holds one of
+// the keyword box's comma-separated keywords (see KeywordList and
+// KeywordMatcher for the rule). Keywords only add ticks.
+KeywordTicks SelectByKeyword();
+// The opposite, by the same rule: clears the tick of every row whose title
+// holds one of the keyword box's keywords and keeps the others. Sets
+// SelectionCount to the ticks that remain and shows them in the group caption,
+// as TickOnlyFailedRows does. An empty keyword box changes nothing.
+KeywordTicks UnselectByKeyword();
 
 // Ticks exactly the rows whose status reads "隐藏失败" and clears every other
 // tick, so that the next hide run retries just those. Sets SelectionCount and

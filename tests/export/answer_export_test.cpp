@@ -130,18 +130,25 @@ TEST_F(ExportFileTest, AFolderThatCannotHoldTheFileIsReportedAndLeavesNothing) {
   // really a file, and one that does not exist, refuse the write for anyone.
   const fs::path notAFolder = dir / "file";
   ASSERT_EQ(WriteFileWhole(notAFolder, "x"), "");
-  for (const fs::path& target : {notAFolder / "list.csv", dir / "missing" / "list.csv"}) {
-    SCOPED_TRACE(target);
-    const std::string error = WriteFileWhole(target, "data");
-    EXPECT_NE(error, "");
-    EXPECT_FALSE(fs::exists(target));
+  const struct {
+    fs::path target;
+    const char* words;
+  } cases[] = {
+      {notAFolder / "list.csv", ": 路径中有一项不是文件夹"},
+      {dir / "missing" / "list.csv", ": 没有这个文件或文件夹"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string error = WriteFileWhole(c.target, "data");
+    EXPECT_NE(error.find(c.words), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(c.target));
   }
   EXPECT_EQ(Entries(), 1u);
   if (geteuid() != 0) {
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     chmod(locked.c_str(), 0500);
-    EXPECT_NE(WriteFileWhole(locked / "list.csv", "data"), "");
+    EXPECT_NE(WriteFileWhole(locked / "list.csv", "data").find(": 没有权限"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(locked));
     chmod(locked.c_str(), 0700);
   }

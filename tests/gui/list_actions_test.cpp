@@ -8,10 +8,14 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +57,19 @@ class ListActionsTest : public WindowOnSite {
     return out;
   }
 
+  void AddTitles(const std::vector<const char*>& titles) {
+    auto held = services.HoldRows();
+    for (const char* title : titles) {
+      const int row = services.ListAppendRow(kList, DecimalText(services.ListRowCount(kList) + 1));
+      services.ListSetCellText(kList, row, 1, GbkFromUtf8(title));
+    }
+  }
+  static QString ExportFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+  }
+  QLineEdit* KeywordBox() { return qobject_cast<QLineEdit*>(services.Widget(Control::编辑框关键字)); }
+
   std::string folder;
 };
 
@@ -63,11 +80,92 @@ TEST_F(ListActionsTest, TheListOffersItsMenuOnARightClick) {
   for (QAction* action : menu->actions()) {
     if (!action->isSeparator()) captions << action->text() + "|" + action->shortcut().toString();
   }
-  EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("导出列表…|Ctrl+S"),
-                                   Q("复制|Ctrl+C"), Q("请求间隔|")}));
+  EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("按关键字取消勾选|"),
+                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("请求间隔|")}));
   emit List()->customContextMenuRequested(QPoint(20, 20));
   ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
   menu->close();
+}
+
+TEST_F(ListActionsTest, UntickByKeywordAfterTickingAllKeepsCountAndCaptionRight) {
+  AddTitles({"手机没电了", "电脑坏了", "我的手机", "学Python"});
+  QTest::mouseClick(services.Widget(Control::选择框全选反选), Qt::LeftButton);
+  ASSERT_EQ(Ticks(), (std::vector<int>{1, 1, 1, 1}));
+  KeywordBox()->setText(Q("手机,Python"));
+
+  Action("untickByKeyword")->trigger();
+  EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(SelectionCount.load(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == "回答记录列表(1/4)"; }, 1000)) << Caption();
+  EXPECT_TRUE(Has(Line(), "已勾选 1 / 共 4 条")) << Line();
+  EXPECT_TRUE(Has(Line(), "按关键字取消勾选了 3 行")) << Line();
+
+  // A hand tick afterwards counts on from there.
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->CheckBoxRect(0).center());
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == "回答记录列表(2/4)"; }, 1000)) << Caption();
+}
+
+// 一键选中 from its button and from Enter in the keyword box, and what the
+// status line then says. With QUILLMERE_SHOTS set to a folder, the window is
+// saved there after keywords that tick nothing.
+TEST_F(ListActionsTest, KeywordTicksAreToldInTheStatusLine) {
+  const struct {
+    const char* keywords;
+    bool fromScratch;  // no row ticked before
+    bool enter;        // or the button
+    std::vector<int> ticks;
+    const char* said;
+    const char* shot = nullptr;
+  } cases[] = {
+      {"手机", true, true, {1, 0, 1}, "关键字勾选了 2 行"},
+      {"手机,电脑", false, false, {1, 1, 1}, "关键字勾选了 1 行 (标题含关键字的共 3 行, 其余已勾选)"},
+      {"zzz", true, true, {0, 0, 0}, "关键字勾选了 0 行, 没有标题含这些关键字", "status-nothing-ticked"},
+      {"手机，电脑",
+       true,
+       true,
+       {0, 0, 0},
+       "关键字勾选了 0 行; 注意: 只有英文逗号 \",\" 分隔关键字",
+       "status-full-width-comma"},
+      {"", true, true, {0, 0, 0}, "关键字框是空的"},
+  };
+  AddTitles({"手机没电了", "电脑坏了", "我的手机"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keywords);
+    if (c.fromScratch) {
+      auto held = services.HoldRows();
+      for (int row = 0; row < services.ListRowCount(kList); ++row) services.ListSetRowCheck(kList, row, 0);
+      SelectionCount = 0;
+      services.SetCaption(Control::分组框1, GbkFromUtf8("回答记录列表(0/3)"));
+    }
+    KeywordBox()->setText(Q(c.keywords));
+    if (c.enter) {
+      QTest::keyClick(KeywordBox(), Qt::Key_Return);
+    } else {
+      QTest::mouseClick(Button(Control::按钮一键选中), Qt::LeftButton);
+    }
+    EXPECT_EQ(Ticks(), c.ticks);
+    EXPECT_TRUE(Has(Line(), c.said)) << Line();
+    if (const char* shots = std::getenv("QUILLMERE_SHOTS"); shots && c.shot) {
+      Settle(300);
+      window->screen()->grabWindow(window->winId()).save(QStringLiteral("%1/%2.png").arg(shots, c.shot));
+    }
+  }
+}
+
+// A paste of more than Qt's default 32,767 characters is kept whole: cut
+// short, its last keyword would be missing or, worse, shorter.
+TEST_F(ListActionsTest, TheKeywordBoxKeepsALongPasteWhole) {
+  AddTitles({"我的手机", "电脑"});
+  QString keywords;
+  for (int k = 0; k < 5000; ++k) keywords += QStringLiteral("k%1,").arg(k, 5, 10, QChar('0'));
+  keywords += Q("手机");
+  ASSERT_GT(keywords.size(), 32767);
+  QGuiApplication::clipboard()->setText(keywords);
+  KeywordBox()->setFocus();
+  KeywordBox()->paste();
+  EXPECT_EQ(KeywordBox()->text().size(), keywords.size());
+  QTest::keyClick(KeywordBox(), Qt::Key_Return);
+  EXPECT_EQ(Ticks(), (std::vector<int>{1, 0}));
 }
 
 TEST_F(ListActionsTest, PacingIsOneRadioChoiceThatSetsTheNextHidesPace) {
@@ -161,8 +259,7 @@ TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
   });
   QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
 
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(documents) + "/回答记录-\\d{8}-\\d{4}\\.csv$")
+  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(ExportFolder()) + "/回答记录-\\d{8}-\\d{4}\\.csv$")
                   .match(suggested)
                   .hasMatch())
       << suggested.toStdString();
@@ -188,6 +285,24 @@ TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
   EXPECT_EQ(FilesInFolder(), std::vector<std::string>{target}) << "no temporary file left";
 }
 
+// The save dialog opens in the documents folder, or in the home folder when
+// the documents folder does not exist (not in the working directory).
+TEST_F(ListActionsTest, TheExportIsOfferedInTheDocumentsFolderElseAtHome) {
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  const std::string fakeHome = folder + "/home";
+  std::filesystem::create_directories(fakeHome + "/.config");
+  qputenv("HOME", QByteArray::fromStdString(fakeHome));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(fakeHome + "/.config"));
+  const QString withoutDocuments = QFileInfo(ListActions::SuggestedExportPath()).path();
+  std::filesystem::create_directories(fakeHome + "/Documents");
+  const QString withDocuments = QFileInfo(ListActions::SuggestedExportPath()).path();
+  qputenv("HOME", home);
+  config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+  EXPECT_EQ(withoutDocuments.toStdString(), fakeHome);
+  EXPECT_EQ(withDocuments.toStdString(), fakeHome + "/Documents");
+}
+
 TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   LogIn(site::StandInSite::GenerateAccount("u", "pw", 3));
   Fetch();
@@ -198,15 +313,17 @@ TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   const struct {
     const char* what;
     std::string path;
+    const char* words;
   } cases[] = {
-      {"a folder that does not exist", folder + "/missing/回答记录.csv"},
-      {"a file where the folder should be", notAFolder + "/回答记录.csv"},
+      {"a folder that does not exist", folder + "/missing/回答记录.csv", "没有这个文件或文件夹"},
+      {"a file where the folder should be", notAFolder + "/回答记录.csv", "路径中有一项不是文件夹"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ListActions::SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(c.path); });
     Action("exportList")->trigger();
     EXPECT_TRUE(Has(Line(), "导出失败, 未写入任何文件: ")) << Line();
+    EXPECT_TRUE(Has(Line(), c.words)) << Line();
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{notAFolder});
     Status()->UserActed();
   }

@@ -7,12 +7,18 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWindow>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -101,11 +107,97 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
   EXPECT_FALSE(Find<QProgressBar>(Control::进度条1)->isTextVisible());
 }
 
+// Where the group box draws its caption, in window coordinates.
+QRect CaptionRect(QGroupBox* group) {
+  QStyleOptionGroupBox option;
+  option.initFrom(group);
+  option.text = group->title();
+  option.lineWidth = 1;
+  option.midLineWidth = 0;
+  option.textAlignment = group->alignment();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+  return label.translated(group->pos());
+}
+
+QImage Pixels(QWidget* widget, const QRect& area) {
+  return widget->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The caption shows whole, pixel for pixel as a group box alone draws it, at
+// any count a list can reach, though from "(31/60)" on it runs under the first
+// link's text; a click there is the caption's. With QUILLMERE_SHOTS set to a
+// folder, the window is saved there at each count as the screen shows it (run
+// under a real display for that).
+TEST_F(MainWindowTest, TheGroupCaptionReadsWholeAtEveryCount) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* group = Find<QGroupBox>(Control::分组框1);
+  auto* link = Find<QLabel>(Control::超级链接框1);
+  const char* shots = std::getenv("QUILLMERE_SHOTS");
+  // 31 of 60 rows ticked by a keyword, 20,000 of 20,000 by select-all, and the
+  // widest count there is, written straight.
+  const struct {
+    const char* count;
+    int rows;
+    int keywordRows;  // rows whose title holds the keyword; -1: tick all
+  } cases[] = {{"31-60", 60, 31}, {"20000-20000", 20000, -1}, {"99999-99999", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    if (c.rows > 0) {
+      {
+        auto held = services.HoldRows();
+        services.ListDeleteAllRows(kList);
+        for (int i = 0; i < c.rows; ++i) {
+          const int row = services.ListAppendRow(kList, DecimalText(i + 1));
+          services.ListSetCellText(kList, row, 1, Gbk(i < c.keywordRows ? "手机没电了怎么办" : "电脑开不了机"));
+        }
+      }
+      if (c.keywordRows >= 0) {
+        Find<QLineEdit>(Control::编辑框关键字)->setText(Q("手机"));
+        QTest::mouseClick(services.Widget(Control::按钮一键选中), Qt::LeftButton);
+      } else {
+        QTest::mouseClick(services.Widget(Control::选择框全选反选), Qt::LeftButton);
+      }
+    } else {
+      services.SetCaption(Control::分组框1, Gbk("回答记录列表(99999/99999)"));
+    }
+    Settle();
+    ASSERT_EQ(group->title(), Q("回答记录列表(") + QString::fromLatin1(c.count).replace('-', '/') + ")");
+    // The caption's last pixel row lies on the list's header.
+    const QRect caption =
+        CaptionRect(group).intersected(QRect(group->pos(), QSize(group->width(), Find<QWidget>(kList)->y())));
+    ASSERT_GT(caption.right(), link->x()) << "the caption reaches under the link";
+
+    QGroupBox alone(group->title());
+    alone.setFont(group->font());
+    alone.resize(group->size());
+    EXPECT_TRUE(Pixels(window.get(), caption) == Pixels(&alone, caption.translated(-group->pos())));
+
+    opened.clear();
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(caption.right() - link->x() - 2, link->height() / 2));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 20, link->height() / 2));
+    Settle();
+    EXPECT_EQ(opened, std::vector<Text>{Site().helpPage}) << "only the click beside the caption opens the page";
+    if (shots) {
+      // The last rows, where the IDs are longest.
+      Find<AnswerListView>(kList)->Rows()->Flush();
+      Find<AnswerListView>(kList)->scrollToBottom();
+      Settle(300);
+      window->screen()->grabWindow(window->winId()).save(QStringLiteral("%1/caption-%2.png").arg(shots, c.count));
+    }
+  }
+}
+
 TEST_F(MainWindowTest, ListHasFiveFixedColumnsAndTheReportSettings) {
   auto* list = Find<AnswerListView>(kList);
   ASSERT_NE(list, nullptr);
+  // The ID column takes what five digits need from the title column; the
+  // columns after them stay where they are.
+  const int idWidth = list->columnWidth(0);
   const std::pair<const char*, int> columns[] = {
-      {"ID", 50}, {"问题标题", 200}, {"答案编号", 100}, {"效验码", 100}, {"处理状态", 100}};
+      {"ID", idWidth}, {"问题标题", 250 - idWidth}, {"答案编号", 100}, {"效验码", 100}, {"处理状态", 100}};
+  EXPECT_GE(idWidth, 50);
   ASSERT_EQ(list->model()->columnCount(), 5);
   for (int c = 0; c < 5; ++c) {
     EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), Q(columns[c].first));
@@ -126,6 +218,27 @@ TEST_F(MainWindowTest, ListHasFiveFixedColumnsAndTheReportSettings) {
   EXPECT_TRUE(list->model()->flags(first) & Qt::ItemIsUserCheckable);
   EXPECT_FALSE(list->model()->flags(first) & Qt::ItemIsEditable);
   EXPECT_EQ(services.ListGetRowCheck(kList, 0), 0);
+}
+
+TEST_F(MainWindowTest, TheIdColumnShowsFiveDigitsWhole) {
+  auto* list = Find<AnswerListView>(kList);
+  window->show();
+  services.ListAppendRow(kList, "99999");
+  services.ListSetRowCheck(kList, 0, 1);
+  list->Rows()->Flush();
+  const QModelIndex cell = list->model()->index(0, 0);
+  QStyleOptionViewItem option;
+  option.initFrom(list->viewport());
+  option.font = list->font();
+  option.rect = list->visualRect(cell);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.checkState = Qt::Checked;
+  option.text = Q("99999");
+  option.index = cell;
+  const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+  const QFontMetrics metrics(list->font());
+  EXPECT_EQ(metrics.elidedText(option.text, Qt::ElideRight, text.width()), option.text)
+      << "text area " << text.width() << " px, five digits " << metrics.horizontalAdvance(option.text) << " px";
 }
 
 TEST_F(MainWindowTest, ClickingAColumnHeaderChangesNothing) {

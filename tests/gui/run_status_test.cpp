@@ -58,7 +58,7 @@ TEST_F(RunStatusTest, TheStripBelowTheButtonsCountsTheRowsThemselves) {
   ASSERT_TRUE(shows("已勾选 58 / 共 60 条")) << Line();
 }
 
-TEST_F(RunStatusTest, TheCaptionShowsWhereTheLinkLabelsCoverOnlyEmptySpace) {
+TEST_F(RunStatusTest, TheCaptionShowsBesideAndOverTheLinkLabels) {
   // The caption under the first label's left part, with and without its numbers.
   auto* group = qobject_cast<QGroupBox*>(services.Widget(Control::分组框1));
   auto* link = qobject_cast<QLabel*>(services.Widget(Control::超级链接框1));
@@ -72,12 +72,12 @@ TEST_F(RunStatusTest, TheCaptionShowsWhereTheLinkLabelsCoverOnlyEmptySpace) {
   group->setTitle(Q("回答记录列表(11/60)"));
   const QImage numbered = window->grab(uncovered).toImage();
   EXPECT_NE(plain, numbered) << "the numbers show between the label's left edge and its text";
-  // Behind the label's text the caption is covered.
+  // A caption that runs on under the label's text is drawn over it, not cut.
   const QRect text(textLeft + 2, link->geometry().top(), 20, link->geometry().height());
-  group->setTitle(Q("回答记录列表(11/60)回答记录列表(11/60)"));
+  group->setTitle(Q("回答记录列表(99999/99999)"));
   const QImage longer = window->grab(text).toImage();
   group->setTitle(Q("回答记录列表"));
-  EXPECT_EQ(window->grab(text).toImage(), longer);
+  EXPECT_NE(window->grab(text).toImage(), longer);
 }
 
 TEST_F(RunStatusTest, StopButtonEndsAFetchAndKeepsItsRows) {

@@ -89,6 +89,10 @@ for entry in "$root"/usr/share/applications/*.desktop; do
 done
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $(basename "$metainfo")"
+# One licence, said alike in the metadata, the package's copyright file and the source.
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the AppStream project_license is not GPL-3.0-or-later"
+grep -qx 'License: GPL-3.0-or-later' "$root/usr/share/doc/quillmere/copyright" || fail "the copyright file does not name GPL-3.0-or-later"
+cmp -s "$source/LICENSE" /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the full text of the GPL version 3"
 for gz in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$gz"): $warnings"
@@ -103,6 +107,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for lib in libc6 libqt6webenginewidgets6 libqt6widgets6 libcurl4 libpcre2-16-0; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib (shlibdeps): $depends"
 done
+[[ "$depends" == *"qt6-translations-l10n"* ]] || fail "Depends lacks qt6-translations-l10n (Qt's Chinese words): $depends"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort >"$work/packaged"
 same_files "the .deb" "$work/packaged" "$expected"
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || {

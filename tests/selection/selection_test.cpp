@@ -91,6 +91,111 @@ TEST_F(SelectionTest, SelectByKeywordCases) {
   }
 }
 
+TEST_F(SelectionTest, SelectByKeywordReportsMatchedAndNewlyTickedRows) {
+  AddRows({G("手机"), G("手机壳"), G("电脑")}, "x..");
+  SelectionCount = 1;
+  window.SetEditText(Control::编辑框关键字, G("手机"));
+  const KeywordTicks result = SelectByKeyword();
+  EXPECT_EQ(result.matched, 2);
+  EXPECT_EQ(result.changed, 1);
+}
+
+struct UntickCase {
+  const char* name;
+  const char* keywordText;
+  std::vector<const char*> titles;
+  std::string ticksBefore;
+  int countBefore;
+  std::string ticksAfter;
+  int countAfter;
+  int matched;
+  int changed;
+  const char* caption;  // "" when the caption must stay unwritten
+};
+
+TEST_F(SelectionTest, UnselectByKeywordCases) {
+  const UntickCase cases[] = {
+      {"unticks the matching rows, keeps the rest",
+       "手机,Python",
+       {"手机没电了", "电脑坏了", "学Python", "书"},
+       "xxxx",
+       4,
+       ".x.x",
+       2,
+       2,
+       2,
+       "回答记录列表(2/4)"},
+      {"an unticked match stays unticked and is not counted as changed",
+       "手机",
+       {"手机", "手机", "书"},
+       ".x.",
+       1,
+       "...",
+       0,
+       2,
+       1,
+       "回答记录列表(0/3)"},
+      {"a drifted count is set from the rows", "zzz", {"a", "b"}, "x.", 7, "x.", 1, 0, 0, "回答记录列表(1/2)"},
+      {"same rule as ticking: no match across a boundary",
+       "兄",
+       {"中中", "兄"},
+       "xx",
+       2,
+       "x.",
+       1,
+       1,
+       1,
+       "回答记录列表(1/2)"},
+      {"same rule: an empty piece is in every non-empty title",
+       ",a",
+       {"x", ""},
+       "xx",
+       2,
+       ".x",
+       1,
+       1,
+       1,
+       "回答记录列表(1/2)"},
+      {"empty keyword box changes nothing", "", {"a"}, "x", 5, "x", 5, 0, 0, ""},
+  };
+  for (const UntickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.ListDeleteAllRows(Control::超级列表框1);
+    window.SetCaption(Control::分组框1, Text());
+    std::vector<Text> titles;
+    for (const char* t : c.titles) titles.push_back(G(t));
+    AddRows(titles, c.ticksBefore);
+    SelectionCount = c.countBefore;
+    window.SetEditText(Control::编辑框关键字, G(c.keywordText));
+
+    const KeywordTicks result = UnselectByKeyword();
+    window.RunQueuedEvents();
+
+    EXPECT_EQ(Ticks(), c.ticksAfter);
+    EXPECT_EQ(SelectionCount.load(), c.countAfter);
+    EXPECT_EQ(result.matched, c.matched);
+    EXPECT_EQ(result.changed, c.changed);
+    EXPECT_EQ(Caption(), c.caption);
+  }
+}
+
+TEST_F(SelectionTest, TickAllThenUntickByKeywordKeepsCountAndCaptionRight) {
+  AddRows({G("手机"), G("电脑"), G("手机壳"), G("Python")});
+  window.SetChecked(Control::选择框全选反选, 1);
+  ToggleSelectAll();
+  window.SetEditText(Control::编辑框关键字, G("手机"));
+  UnselectByKeyword();
+  window.RunQueuedEvents();
+  EXPECT_EQ(Ticks(), ".x.x");
+  EXPECT_EQ(SelectionCount.load(), 2);
+  EXPECT_EQ(Caption(), "回答记录列表(2/4)");
+  // A hand tick afterwards counts on from the right number.
+  window.ClickRowCheckBox(0);
+  window.RunQueuedEvents();
+  EXPECT_EQ(SelectionCount.load(), 3);
+  EXPECT_EQ(Caption(), "回答记录列表(3/4)");
+}
+
 TEST_F(SelectionTest, ToggleSelectAllTicksAndClearsEveryRow) {
   window.SetChecked(Control::选择框全选反选, 1);
   ToggleSelectAll();

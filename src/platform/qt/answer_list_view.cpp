@@ -148,8 +148,25 @@ AnswerListView::AnswerListView(QWidget* parent) : QTableView(parent), model_(new
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setMinimumSectionSize(0);
-  static constexpr int kWidths[AnswerListModel::kColumns] = {50, 200, 100, 100, 100};
-  for (int column = 0; column < AnswerListModel::kColumns; ++column) header->resizeSection(column, kWidths[column]);
+  // The ID column holds the check box and up to five digits ("99999"); what
+  // it needs beyond 50 pixels comes off the title, which elides anyway, so the
+  // other columns stay where they are.
+  int widths[AnswerListModel::kColumns] = {50, 200, 100, 100, 100};
+  const int idWidth = std::max(widths[0], IdColumnWidth());
+  widths[1] -= idWidth - widths[0];
+  widths[0] = idWidth;
+  for (int column = 0; column < AnswerListModel::kColumns; ++column) header->resizeSection(column, widths[column]);
+}
+
+int AnswerListView::IdColumnWidth() {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.checkState = Qt::Checked;
+  option.text = QStringLiteral("99999");
+  option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  // The grid line takes one pixel of the section.
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 1;
 }
 
 QRect AnswerListView::CheckBoxRect(int row) {

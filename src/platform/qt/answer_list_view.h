@@ -67,6 +67,8 @@ class AnswerListView : public QTableView {
   AnswerListModel* Rows() const { return model_; }
   // Where the row's check box is drawn, in viewport coordinates.
   QRect CheckBoxRect(int row);
+  // Wide enough for the check box and the ID "99999" without eliding.
+  int IdColumnWidth();
 
  protected:
   // Space ticks the focused row whichever of its cells has the focus.
