@@ -20,8 +20,7 @@ std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, Li
 
 // The window's export of the rows, with each failed row's reason (GBK) by
 // its index.
-std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows,
-                    const std::map<int, Text>& failureReasons = {});
+std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const std::map<int, Text>& failureReasons = {});
 
 // Terminal cells taken by a UTF-8 text: two for East Asian wide and
 // full-width characters, none for combining marks and control characters.

@@ -1,0 +1,181 @@
+#include "cli/command_run.h"
+
+#include <cmath>
+
+#include "cli/answer_listing.h"
+#include "cli/interrupt_watch.h"
+#include "cli/row_picking.h"
+#include "cli/session_cookie.h"
+#include "export/answer_export.h"
+#include "harvest/fetch_all_answers.h"
+#include "hide/hide_pacing.h"
+#include "hide/hide_selected_answers.h"
+#include "platform/run_control.h"
+#include "platform/web_session.h"
+#include "selection/selection.h"
+
+RunScope::RunScope(MemoryWindowServices& window, TerminalReport& report) {
+  InstallWindowServices(&window);
+  InstallRunObserver(&report);
+}
+
+RunScope::~RunScope() {
+  InstallRunObserver(nullptr);
+  InstallWindowServices(nullptr);
+  SetHidePacing({});
+  SelectionCount = 0;
+  ClearCookies();
+}
+
+CommandRun::CommandRun(CliContext& context, const CliOptions& options,
+                       std::vector<std::pair<std::string, std::string>> cookies)
+    : context_(context),
+      options_(options),
+      cookies_(std::move(cookies)),
+      report_(window_, context.out, context.err, context.errIsTerminal),
+      scope_(window_, report_) {
+  window_.SetLogging(false);  // no one reads the call log here
+}
+
+bool CommandRun::Fetch() {
+  ClearCookies();
+  StoreSessionCookies(cookies_);
+  SelectionCount = 0;
+  if (!TryBeginRun(RunKind::Fetch)) return false;
+  if (Interrupted()) RequestStop();
+  FetchAllAnswers();
+  EndRun();
+  return report_.Fetched().end != FetchEnd::Stopped && !Interrupted();
+}
+
+bool CommandRun::Deliver(const std::string& listing) {
+  if (options_.output.empty()) {
+    context_.out << listing << std::flush;
+    return true;
+  }
+  const std::string error = WriteFileWhole(options_.output, listing);
+  if (!error.empty()) {
+    report_.Note("cannot write " + options_.output + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+void CommandRun::HintIfNotLoggedIn() {
+  bool hasLogin = false;
+  for (const auto& cookie : cookies_) hasLogin = hasLogin || cookie.first == "BDUSS";
+  report_.Note(std::string("the site listed 0 answers. If this account has answers, the session may not be logged in") +
+               (hasLogin ? "" : " (the cookie text has no BDUSS, the login cookie)") +
+               ": copy the cookie again from a browser where you are logged in (see --help).");
+}
+
+int CommandRun::List() {
+  if (!Fetch()) {
+    report_.Note("stopped: the list was not complete, nothing was written");
+    return kExitStopped;
+  }
+  const auto fetched = report_.Fetched();
+  const ListFormat format = options_.format == "csv"    ? ListFormat::Csv
+                            : options_.format == "json" ? ListFormat::Json
+                                                        : ListFormat::Table;
+  const bool written = Deliver(AnswerListing(window_.Rows(), format));
+  if (fetched.end != FetchEnd::EndMarker) {
+    report_.Note(Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)));
+  }
+  // Only a site that said "no answers" may be talking to a stranger.
+  if (fetched.rows == 0 && fetched.end == FetchEnd::EndMarker) HintIfNotLoggedIn();
+  report_.Note(std::to_string(fetched.rows) + " answers" +
+               (options_.output.empty() || !written ? "" : " written to " + options_.output));
+  if (Interrupted()) return kExitStopped;
+  return written && fetched.end == FetchEnd::EndMarker ? kExitDone : kExitSomeFailed;
+}
+
+int CommandRun::Hide(const std::vector<std::string>& ids) {
+  if (!Fetch()) {
+    report_.Note("stopped while listing: no hide request was sent");
+    return kExitStopped;
+  }
+  const auto fetched = report_.Fetched();
+  const bool complete = fetched.end == FetchEnd::EndMarker;
+  const int incomplete = complete ? kExitDone : kExitSomeFailed;
+  if (!complete) {
+    report_.Note(Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)) + "; going on with the " +
+                 std::to_string(fetched.rows) + " answers listed");
+  }
+  if (fetched.rows == 0) {
+    if (complete) HintIfNotLoggedIn();
+    return incomplete;
+  }
+
+  int ticked = 0;
+  if (options_.all) {
+    ticked = TickAll(window_);
+  } else if (!options_.idsFile.empty()) {
+    std::vector<std::string> missing;
+    ticked = TickByIds(window_, ids, missing);
+    if (!missing.empty()) {
+      report_.Note(std::to_string(missing.size()) + " of the " + std::to_string(ids.size()) +
+                   " ids are not in the list (already hidden, or not this account's answers), e.g. " + missing.front());
+    }
+  } else {
+    ticked = TickByKeywords(window_, options_.keywords);
+  }
+  if (ticked <= 0) {
+    report_.Note("no answer is ticked: nothing to hide");
+    return incomplete;
+  }
+
+  if (options_.dryRun) {
+    std::vector<MemoryWindowServices::Row> chosen;
+    for (const auto& row : window_.Rows()) {
+      if (row.check == 1) chosen.push_back(row);
+    }
+    context_.out << AnswerListing(chosen, ListFormat::Table) << std::flush;
+    report_.Note("dry run: " + std::to_string(ticked) + " answers would be hidden; no hide request was sent");
+    return incomplete;
+  }
+
+  if (!options_.yes) {
+    if (!context_.inIsTerminal) {
+      report_.Note("standard input is not a terminal, so there is no one to ask: add --yes to hide the " +
+                   std::to_string(ticked) + " answers without asking (or --dry-run to see them)");
+      return kExitUsage;
+    }
+    if (!Confirm(ticked)) {
+      report_.Note("nothing was hidden");
+      return kExitDone;
+    }
+  }
+
+  if (options_.autoSlow) {
+    SetHidePacing({HidePacing::Mode::AutoSlow, {}});
+  } else if (options_.pace > 0) {
+    SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(std::llround(options_.pace * 1000))});
+  }
+  if (!TryBeginRun(RunKind::Hide)) return kExitSomeFailed;
+  if (Interrupted()) RequestStop();
+  HideSelectedAnswers();
+  EndRun();
+
+  const auto result = report_.Hidden();
+  const bool stopped = result.stopped || Interrupted();
+  const int notSent = result.asked - result.hidden - result.failed;
+  context_.out << result.hidden << " hidden, " << result.failed << " failed";
+  if (notSent > 0) context_.out << ", " << notSent << " not sent";
+  context_.out << " (of " << result.asked << " ticked)" << (stopped ? "; stopped" : "") << '\n' << std::flush;
+  bool written = true;
+  // The list after the run, with each row's status and, for a failure, why: the window's export.
+  if (!options_.output.empty()) written = Deliver(ListCsv(window_.Rows(), report_.FailureReasons()));
+  if (stopped) return kExitStopped;
+  return result.failed > 0 || !written ? kExitSomeFailed : incomplete;
+}
+
+bool CommandRun::Confirm(int ticked) {
+  QuitOnInterrupt(true);
+  context_.err << "隐藏 " << ticked << " 条回答? [y/N] " << std::flush;
+  std::string answer;
+  std::getline(context_.in, answer);
+  QuitOnInterrupt(false);
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_context.h"
+#include "cli/cli_options.h"
+#include "cli/terminal_report.h"
+#include "platform/memory_window_services.h"
+
+// Restores what a run changes in the process, so that one RunCli leaves
+// nothing behind for the next (tests run several in one process).
+class RunScope {
+ public:
+  RunScope(MemoryWindowServices& window, TerminalReport& report);
+  ~RunScope();
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+};
+
+// The list and hide commands over an in-memory window, with the session's
+// cookies. Each returns the exit code.
+class CommandRun {
+ public:
+  CommandRun(CliContext& context, const CliOptions& options, std::vector<std::pair<std::string, std::string>> cookies);
+
+  int List();
+  // `ids`: what --ids listed, if it was given.
+  int Hide(const std::vector<std::string>& ids);
+
+ private:
+  // The list as the fetch leaves it; false when it was stopped.
+  bool Fetch();
+  bool Confirm(int ticked);
+  // Hands the listing to standard output or writes it whole to the file.
+  bool Deliver(const std::string& listing);
+  void HintIfNotLoggedIn();
+
+  CliContext& context_;
+  const CliOptions& options_;
+  std::vector<std::pair<std::string, std::string>> cookies_;
+  MemoryWindowServices window_;
+  TerminalReport report_;
+  RunScope scope_;
+};
