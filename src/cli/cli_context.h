@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/cli_messages.h"
+
 // What the terminal front end gets from its process: the standard streams,
 // whether they are terminals, and the cookie variable. The program passes its
 // own; tests pass strings.
@@ -15,6 +17,7 @@ struct CliContext {
   bool inIsTerminal = false;
   bool errIsTerminal = false;
   std::optional<std::string> cookieVariable;  // QUILLMERE_COOKIE
+  Language language = Language::English;      // of the program's own lines
 };
 
 // Exit codes.

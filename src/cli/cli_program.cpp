@@ -3,6 +3,7 @@
 #include "cli/cli_input.h"
 #include "cli/cli_options.h"
 #include "cli/command_run.h"
+#include "cli/interrupt_watch.h"
 #include "platform/site_config.h"
 #include "platform/web_session.h"
 
@@ -10,6 +11,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   int exitCode = kExitDone;
   const auto options = ParseCommandLine(argc, argv, context, exitCode);
   if (!options) return exitCode;
+  SetInterruptLanguage(context.language);
 
   const std::string program = "quillmere-cli: ";
   if (!options->siteHost.empty()) {
@@ -31,12 +33,12 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   std::vector<std::string> ids;
   if (options->command == CliOptions::Command::Hide && !options->idsFile.empty()) {
     std::string note;
-    ids = ReadIdsFile(options->idsFile, context.in, error, note);
+    ids = ReadIdsFile(options->idsFile, context, error, note);
     if (ids.empty()) {
       context.err << program << error << '\n';
       return kExitUsage;
     }
-    if (!note.empty()) context.err << program << "note: " << note << '\n';
+    if (!note.empty()) context.err << program << Say(context.language, Msg::Note) << note << '\n';
   }
 
   EnsureCurlReady();

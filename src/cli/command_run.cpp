@@ -32,7 +32,7 @@ CommandRun::CommandRun(CliContext& context, const CliOptions& options,
     : context_(context),
       options_(options),
       cookies_(std::move(cookies)),
-      report_(window_, context.out, context.err, context.errIsTerminal),
+      report_(window_, context.out, context.err, context.errIsTerminal, context.language),
       scope_(window_, report_) {
   window_.SetLogging(false);  // no one reads the call log here
 }
@@ -55,7 +55,7 @@ bool CommandRun::Deliver(const std::string& listing) {
   }
   const std::string error = WriteFileWhole(options_.output, listing);
   if (!error.empty()) {
-    report_.Note("cannot write " + options_.output + ": " + error);
+    report_.Note(Say(context_.language, Msg::CannotWrite, {options_.output, error}));
     return false;
   }
   return true;
@@ -64,14 +64,14 @@ bool CommandRun::Deliver(const std::string& listing) {
 void CommandRun::HintIfNotLoggedIn() {
   bool hasLogin = false;
   for (const auto& cookie : cookies_) hasLogin = hasLogin || cookie.first == "BDUSS";
-  report_.Note(std::string("the site listed 0 answers. If this account has answers, the session may not be logged in") +
-               (hasLogin ? "" : " (the cookie text has no BDUSS, the login cookie)") +
-               ": copy the cookie again from a browser where you are logged in (see --help).");
+  const Language language = context_.language;
+  report_.Note(Say(language, Msg::NotLoggedIn) + (hasLogin ? "" : Say(language, Msg::NoLoginCookie)) +
+               Say(language, Msg::CopyCookieAgain));
 }
 
 int CommandRun::List() {
   if (!Fetch()) {
-    report_.Note("stopped: the list was not complete, nothing was written");
+    report_.Note(Say(context_.language, Msg::ListStopped));
     return kExitStopped;
   }
   const auto fetched = report_.Fetched();
@@ -84,23 +84,26 @@ int CommandRun::List() {
   }
   // Only a site that said "no answers" may be talking to a stranger.
   if (fetched.rows == 0 && fetched.end == FetchEnd::EndMarker) HintIfNotLoggedIn();
-  report_.Note(std::to_string(fetched.rows) + " answers" +
-               (options_.output.empty() || !written ? "" : " written to " + options_.output));
+  const std::string count = std::to_string(fetched.rows);
+  report_.Note(options_.output.empty() || !written
+                   ? Say(context_.language, Msg::AnswersListed, {count})
+                   : Say(context_.language, Msg::AnswersWritten, {count, options_.output}));
   if (Interrupted()) return kExitStopped;
   return written && fetched.end == FetchEnd::EndMarker ? kExitDone : kExitSomeFailed;
 }
 
 int CommandRun::Hide(const std::vector<std::string>& ids) {
+  const Language language = context_.language;
   if (!Fetch()) {
-    report_.Note("stopped while listing: no hide request was sent");
+    report_.Note(Say(language, Msg::HideStoppedWhileListing));
     return kExitStopped;
   }
   const auto fetched = report_.Fetched();
   const bool complete = fetched.end == FetchEnd::EndMarker;
   const int incomplete = complete ? kExitDone : kExitSomeFailed;
   if (!complete) {
-    report_.Note(Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)) + "; going on with the " +
-                 std::to_string(fetched.rows) + " answers listed");
+    report_.Note(Say(language, Msg::GoingOnWith,
+                     {Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)), std::to_string(fetched.rows)}));
   }
   if (fetched.rows == 0) {
     if (complete) HintIfNotLoggedIn();
@@ -114,14 +117,14 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     std::vector<std::string> missing;
     ticked = TickByIds(window_, ids, missing);
     if (!missing.empty()) {
-      report_.Note(std::to_string(missing.size()) + " of the " + std::to_string(ids.size()) +
-                   " ids are not in the list (already hidden, or not this account's answers), e.g. " + missing.front());
+      report_.Note(Say(language, Msg::IdsMissing,
+                       {std::to_string(missing.size()), std::to_string(ids.size()), missing.front()}));
     }
   } else {
     ticked = TickByKeywords(window_, options_.keywords);
   }
   if (ticked <= 0) {
-    report_.Note("no answer is ticked: nothing to hide");
+    report_.Note(Say(language, Msg::NothingTicked));
     return incomplete;
   }
 
@@ -131,18 +134,17 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
       if (row.check == 1) chosen.push_back(row);
     }
     context_.out << AnswerListing(chosen, ListFormat::Table) << std::flush;
-    report_.Note("dry run: " + std::to_string(ticked) + " answers would be hidden; no hide request was sent");
+    report_.Note(Say(language, Msg::DryRun, {std::to_string(ticked)}));
     return incomplete;
   }
 
   if (!options_.yes) {
     if (!context_.inIsTerminal) {
-      report_.Note("standard input is not a terminal, so there is no one to ask: add --yes to hide the " +
-                   std::to_string(ticked) + " answers without asking (or --dry-run to see them)");
+      report_.Note(Say(language, Msg::NotATerminal, {std::to_string(ticked)}));
       return kExitUsage;
     }
     if (!Confirm(ticked)) {
-      report_.Note("nothing was hidden");
+      report_.Note(Say(language, Msg::NothingHidden));
       return kExitDone;
     }
   }
@@ -160,9 +162,12 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
   const auto result = report_.Hidden();
   const bool stopped = result.stopped || Interrupted();
   const int notSent = result.asked - result.hidden - result.failed;
-  context_.out << result.hidden << " hidden, " << result.failed << " failed";
-  if (notSent > 0) context_.out << ", " << notSent << " not sent";
-  context_.out << " (of " << result.asked << " ticked)" << (stopped ? "; stopped" : "") << '\n' << std::flush;
+  std::string summary =
+      Say(language, Msg::SummaryCounts, {std::to_string(result.hidden), std::to_string(result.failed)});
+  if (notSent > 0) summary += Say(language, Msg::SummaryNotSent, {std::to_string(notSent)});
+  summary += Say(language, Msg::SummaryTicked, {std::to_string(result.asked)});
+  if (stopped) summary += Say(language, Msg::SummaryStopped);
+  context_.out << summary << '\n' << std::flush;
   bool written = true;
   // The list after the run, with each row's status and, for a failure, why: the window's export.
   if (!options_.output.empty()) written = Deliver(ListCsv(window_.Rows(), report_.FailureReasons()));
@@ -172,7 +177,7 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
 
 bool CommandRun::Confirm(int ticked) {
   QuitOnInterrupt(true);
-  context_.err << "隐藏 " << ticked << " 条回答? [y/N] " << std::flush;
+  context_.err << Say(context_.language, Msg::Confirm, {std::to_string(ticked)}) << std::flush;
   std::string answer;
   std::getline(context_.in, answer);
   QuitOnInterrupt(false);

@@ -15,8 +15,9 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 std::atomic<bool> quitAtOnce{false};
+std::atomic<Language> language{Language::English};
 
-void Say(std::string_view text) {
+void WriteErr(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(STDERR_FILENO, text.data(), text.size());
     if (n <= 0) return;
@@ -36,15 +37,15 @@ void WatchInterrupts() {
     sigwait(&signals, &received);
     interrupted = true;
     // A progress line may be drawn on the terminal: start clear of it.
-    if (isatty(STDERR_FILENO)) Say("\r\x1b[K");
+    if (isatty(STDERR_FILENO)) WriteErr("\r\x1b[K");
     if (quitAtOnce.load()) {
-      Say("\n");
+      WriteErr("\n");
       std::_Exit(kExitStopped);
     }
-    Say("stopping: the request in flight is cancelled and nothing more is sent (Ctrl+C again quits at once)\n");
+    WriteErr(Say(language.load(), Msg::StoppingRun) + "\n");
     RequestStop();
     sigwait(&signals, &received);
-    Say("\n");
+    WriteErr("\n");
     std::_Exit(kExitStopped);
   }).detach();
 }
@@ -55,4 +56,19 @@ bool Interrupted() {
 
 void QuitOnInterrupt(bool atOnce) {
   quitAtOnce = atOnce;
+}
+
+void SetInterruptLanguage(Language chosen) {
+  language = chosen;
+}
+
+EchoOff::EchoOff(bool terminal) {
+  if (!terminal || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  termios quiet = saved_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+}
+
+EchoOff::~EchoOff() {
+  if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
 }

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
                      std::cerr,
                      isatty(STDIN_FILENO) == 1,
                      isatty(STDERR_FILENO) == 1,
-                     cookie ? std::optional<std::string>(cookie) : std::nullopt};
+                     cookie ? std::optional<std::string>(cookie) : std::nullopt,
+                     LanguageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))};
   const int code = RunCli(argc, argv, context);
   std::cout.flush();
   // Request threads of a stopped run may still be winding down: end without waiting for them.

@@ -28,7 +28,8 @@ void AddOnce(IdList& list, std::unordered_set<std::string>& seen, std::string id
 }
 
 // `tickColumn` is the 勾选 column, or npos.
-IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column, size_t tickColumn) {
+IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column, size_t tickColumn,
+               Language language) {
   IdList list;
   std::unordered_set<std::string> seen;
   const auto marked = [&](const std::vector<std::string>& record) {
@@ -51,19 +52,18 @@ IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t colu
     }
     const std::string_view id = column < record.size() ? Trimmed(record[column]) : std::string_view();
     if (!IsDecimal(id)) {
-      list.error = "record " + std::to_string(r + 1) + ": the 答案编号 column holds \"" + std::string(id) +
-                   "\", not an answer id";
+      list.error = Say(language, Msg::CsvBadId, {std::to_string(r + 1), id});
       return list;
     }
     AddOnce(list, seen, std::string(id));
   }
   if (onlyMarked) {
-    list.note = "only the rows marked 1 in the 勾选 column are taken (" + std::to_string(left) + " rows left out)";
+    list.note = Say(language, Msg::OnlyMarkedRows, {std::to_string(left)});
   }
   return list;
 }
 
-IdList FromPlainList(std::string_view text) {
+IdList FromPlainList(std::string_view text, Language language) {
   IdList list;
   std::unordered_set<std::string> seen;
   int lineNumber = 0;
@@ -81,8 +81,7 @@ IdList FromPlainList(std::string_view text) {
       if (stop == std::string_view::npos) stop = line.size();
       const std::string_view token = line.substr(start, stop - start);
       if (!IsDecimal(token)) {
-        list.error = "line " + std::to_string(lineNumber) + ": \"" + std::string(token) +
-                     "\" is not an answer id (a list of ids, or a CSV with a 答案编号 column, is expected)";
+        list.error = Say(language, Msg::ListBadId, {std::to_string(lineNumber), token});
         return list;
       }
       AddOnce(list, seen, std::string(token));
@@ -141,7 +140,7 @@ std::string CharacterGbkLacks(const std::string& utf8) {
   return {};
 }
 
-std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
+std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Language language) {
   std::vector<std::string> warnings;
   // The window ticks nothing for an empty text.
   if (keywordsUtf8.empty()) return warnings;
@@ -160,29 +159,28 @@ std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
     return !p.empty() && p.find_first_not_of(' ') == std::string_view::npos;
   });
   if (empty) {
-    warnings.emplace_back(
-        "an empty keyword (a leading or doubled comma) is found in every title: every answer is ticked");
+    warnings.push_back(Say(language, Msg::KeywordEmpty));
   } else if (blank) {
-    warnings.emplace_back("a keyword of blanks only is found in every title that holds a blank");
+    warnings.push_back(Say(language, Msg::KeywordBlank));
   }
   return warnings;
 }
 
-IdList ParseIdList(std::string_view text) {
+IdList ParseIdList(std::string_view text, Language language) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   const std::string idHeader = Utf8FromGbk(fixed::ColumnHeader(2));
   const size_t firstLineEnd = text.find('\n');
   if (text.substr(0, firstLineEnd).find(idHeader) != std::string_view::npos) {
     const auto records = ParseCsv(text);
-    if (!records) return {{}, "the CSV has a quoted field that is never closed", {}};
+    if (!records) return {{}, Say(language, Msg::CsvUnclosedQuote), {}};
     const auto& header = records->front();
     const auto column = std::find_if(header.begin(), header.end(),
                                      [&](const std::string& field) { return Trimmed(field) == idHeader; });
-    if (column == header.end()) return {{}, "the CSV's header row has no 答案编号 column", {}};
+    if (column == header.end()) return {{}, Say(language, Msg::CsvNoIdColumn), {}};
     const auto tick =
         std::find_if(header.begin(), header.end(), [](const std::string& field) { return Trimmed(field) == "勾选"; });
     return FromCsv(*records, static_cast<size_t>(column - header.begin()),
-                   tick == header.end() ? std::string::npos : static_cast<size_t>(tick - header.begin()));
+                   tick == header.end() ? std::string::npos : static_cast<size_t>(tick - header.begin()), language);
   }
-  return FromPlainList(text);
+  return FromPlainList(text, language);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_messages.h"
 #include "platform/memory_window_services.h"
 
 // How the terminal front end ticks rows: through the window's own handlers
@@ -29,7 +30,7 @@ std::string CharacterGbkLacks(const std::string& utf8);
 // What a person should hear before keywords are used (UTF-8, one line each):
 // an empty keyword (from a leading or doubled comma, or blanks only), which
 // the window's rule finds in every title.
-std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8);
+std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Language language = Language::English);
 
 // The answer ids of a text: either a CSV whose header row has a 答案编号
 // column (an export, edited or not: every record's value in that column; but
@@ -42,4 +43,4 @@ struct IdList {
   std::string error;  // UTF-8; empty when the text was understood
   std::string note;   // UTF-8; what a person should know of how the file was read
 };
-IdList ParseIdList(std::string_view text);
+IdList ParseIdList(std::string_view text, Language language = Language::English);

@@ -31,8 +31,9 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-TerminalReport::TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal)
-    : window_(window), out_(out), err_(err), errIsTerminal_(errIsTerminal) {}
+TerminalReport::TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal,
+                               Language language)
+    : window_(window), out_(out), err_(err), errIsTerminal_(errIsTerminal), language_(language) {}
 
 TerminalReport::~TerminalReport() {
   {
@@ -55,10 +56,10 @@ void TerminalReport::DrawProgressLocked() {
   if (hiding_) {
     line = BarTextLocked();
   } else if (fetching_) {
-    line = "fetching: page " + std::to_string(fetched_.pageOffset / fixed::kPageStep + 1) + ", " +
-           std::to_string(fetched_.rows) + " answers so far";
+    line = Say(language_, Msg::FetchingPage,
+               {std::to_string(fetched_.pageOffset / fixed::kPageStep + 1), std::to_string(fetched_.rows)});
   }
-  if (StopRequested() && !line.empty()) line += "  stopping...";
+  if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   if (line == progressLine_) return;
   err_ << ("\r\x1b[K" + line) << std::flush;
   progressLine_ = line;
@@ -80,10 +81,9 @@ std::string TerminalReport::BarTextLocked() const {
     line += "  ETA --:--";
   }
   if (pauseEnd_ > now) {
-    char wait[48];
-    std::snprintf(wait, sizeof wait, "  next request in %.1f s",
-                  std::chrono::duration<double>(pauseEnd_ - now).count());
-    line += wait;
+    char wait[32];
+    std::snprintf(wait, sizeof wait, "%.1f", std::chrono::duration<double>(pauseEnd_ - now).count());
+    line += Say(language_, Msg::NextRequestIn, {wait});
   }
   return line;
 }
@@ -121,10 +121,10 @@ void TerminalReport::FetchPage(int pageOffset, int rows) {
 }
 
 void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) {
-  char line[160];
-  std::snprintf(line, sizeof line, "page %d brought nothing back; asking again in %.0f s (try %d of 3)",
-                pageOffset / fixed::kPageStep + 1, static_cast<double>(wait.count()) / 1000.0, attempt);
-  Note(line);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.0f", static_cast<double>(wait.count()) / 1000.0);
+  Note(Say(language_, Msg::FetchRetry,
+           {std::to_string(pageOffset / fixed::kPageStep + 1), seconds, std::to_string(attempt)}));
 }
 
 void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
@@ -174,8 +174,7 @@ void TerminalReport::HidePause(std::chrono::milliseconds pause) {
   // Long pauses (the slowing mode backs off for minutes) are worth a line of their own.
   if (pause >= std::chrono::seconds(30)) {
     ClearProgressLocked();
-    err_ << "the site keeps refusing: waiting " + Clock(std::chrono::duration_cast<std::chrono::seconds>(pause)) +
-                " before the next request\n"
+    err_ << Say(language_, Msg::KeepsRefusing, {Clock(std::chrono::duration_cast<std::chrono::seconds>(pause))}) + "\n"
          << std::flush;
   }
   DrawProgressLocked();

@@ -35,7 +35,7 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie)};
+    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie), language};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -69,6 +69,8 @@ class CliProgramTest : public SiteFixture {
   }
 
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
+
+  Language language = Language::English;
 };
 
 const std::vector<std::string> kAwkwardTitles = {"手机充不进电怎么办", "He said \"hi\" \\ back",
@@ -245,7 +247,8 @@ TEST_F(CliProgramTest, IdsFromAFileThatMarksSomeRowsHideNoUnmarkedRow) {
     ASSERT_TRUE(HiddenRows("retry").empty());  // the one ticked row failed
     Cli({"hide", "--ids", path, "--yes"}, cookie);
     const std::set<size_t> allowed{4};
-    for (const size_t row : HiddenRows("retry")) EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
+    for (const size_t row : HiddenRows("retry"))
+      EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
   }
   std::remove(path.c_str());
 }
@@ -293,7 +296,7 @@ TEST_F(CliProgramTest, AsksOnATerminalAndRefusesWithoutOne) {
     const CliRun run = Cli({"hide", "--keywords", "Python"}, cookie, c.input, c.terminal);
     EXPECT_EQ(run.code, c.code) << c.input << run.err;
     EXPECT_EQ(HideRequests(), c.hides ? 1u : 0u) << c.input;
-    EXPECT_EQ(run.err.find("隐藏 1 条回答? [y/N]") != std::string::npos, c.terminal) << run.err;
+    EXPECT_EQ(run.err.find("hide 1 answers? [y/N]") != std::string::npos, c.terminal) << run.err;
     if (!c.terminal) {
       EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
     }
@@ -382,6 +385,64 @@ TEST_F(CliProgramTest, UsageErrors) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("QUILLMERE_COOKIE"), std::string::npos);
   EXPECT_NE(help.out.find("--site-host"), std::string::npos);
+}
+
+// The program's own lines are in one language, the locale's; the window's words (statuses,
+// reasons) stay as they are in both.
+TEST_F(CliProgramTest, OwnLinesFollowTheLocale) {
+  const struct {
+    const char* lcAll;
+    const char* lang;
+    bool chinese;
+  } locales[] = {
+      {nullptr, "zh_CN.UTF-8", true}, {"", "zh_TW.UTF-8", true},  // an empty LC_ALL does not count
+      {"C", "zh_CN.UTF-8", false},    {nullptr, "en_US.UTF-8", false}, {nullptr, nullptr, false},
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool withCookie;
+    std::string input;
+    bool terminal;
+    const char* english;
+    const char* chinese;
+  } lines[] = {
+      {{"list"}, false, "", false, "no session: set QUILLMERE_COOKIE", "没有会话：请把已登录浏览器的 Cookie"},
+      {{"--site-host", "example.com:80", "list"}, true, "", false, "on this machine", "只接受本机上的模拟网站"},
+      {{"list", "--format", "json"}, true, "", false, "5 answers\n", "共 5 条回答\n"},
+      {{"hide", "--keywords", "Python"},
+       true,
+       "n\n",
+       true,
+       "hide 1 answers? [y/N] nothing was hidden\n",
+       "隐藏 1 条回答? [y/N] 未隐藏任何回答\n"},
+      {{"hide", "--keywords", "Python", "--yes"},
+       true,
+       "",
+       false,
+       "1 hidden, 0 failed (of 1 ticked)\n",
+       "已隐藏 1 条，失败 0 条（共勾选 1 条）\n"},
+      {{"--help"}, false, "", false, "Exit codes: 0 everything asked succeeded", "退出码：0 要求的都已完成"},
+  };
+  int n = 0;
+  for (const auto& locale : locales) {
+    language = LanguageFromLocale(locale.lcAll, nullptr, locale.lang);
+    for (const auto& line : lines) {
+      const std::string name = "lang" + std::to_string(n++);
+      const std::string cookie = AddAccount(name, kAwkwardTitles);
+      const CliRun run =
+          Cli(line.args, line.withCookie ? std::optional(cookie) : std::nullopt, line.input, line.terminal);
+      const std::string all = run.out + run.err;
+      const char* wanted = locale.chinese ? line.chinese : line.english;
+      const char* other = locale.chinese ? line.english : line.chinese;
+      EXPECT_NE(all.find(wanted), std::string::npos) << (locale.lang ? locale.lang : "-") << ": " << all;
+      EXPECT_EQ(all.find(other), std::string::npos) << (locale.lang ? locale.lang : "-") << ": " << all;
+      // The window's word for a hidden row is the same in both.
+      if (line.args.back() == "--yes") {
+        EXPECT_NE(run.out.find("隐藏成功"), std::string::npos) << run.out;
+      }
+    }
+  }
+  language = Language::English;
 }
 
 }  // namespace

@@ -83,9 +83,11 @@ TEST(CharacterGbkLacksTest, NamesTheFirstCharacterThatWouldTurnIntoAQuestionMark
     std::string lacking;
   } cases[] = {
       {"手机,Python，全角", ""},
-      {"a\xF0\x9F\x98\x80" "b", "\xF0\x9F\x98\x80"},  // an emoji
-      {"\xE2\x82\xA9", "\xE2\x82\xA9"},                // the won sign
-      {"ok\xFF", "\xFF"},                           // a byte that is no UTF-8
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "\xF0\x9F\x98\x80"},              // an emoji
+      {"\xE2\x82\xA9", "\xE2\x82\xA9"},  // the won sign
+      {"ok\xFF", "\xFF"},                // a byte that is no UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(CharacterGbkLacks(c.keywords), c.lacking) << c.keywords;
 }
