@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "cli/command_run.h"
 #include "cli/interrupt_watch.h"
+#include "cli/output_file.h"
 #include "platform/site_config.h"
 #include "platform/web_session.h"
 
@@ -14,6 +15,13 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   SetInterruptLanguage(context.language);
 
   const std::string program = "quillmere-cli: ";
+  if (!options->output.empty()) {
+    if (const std::string problem = OutputFileProblem(options->output, context.language); !problem.empty()) {
+      context.err << program << problem << '\n';
+      return kExitUsage;
+    }
+  }
+
   if (!options->siteHost.empty()) {
     SiteConfig config = LocalSiteConfig(0);
     config.siteHost = config.passportHost = config.wapHost = options->siteHost;

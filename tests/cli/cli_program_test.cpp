@@ -445,4 +445,34 @@ TEST_F(CliProgramTest, OwnLinesFollowTheLocale) {
   language = Language::English;
 }
 
+// An output that cannot be written is found before the first request: a hide must not run and
+// then lose the statuses it was asked to keep.
+TEST_F(CliProgramTest, AnOutputThatCannotBeWrittenStopsBeforeAnyRequest) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const std::string aFile = ::testing::TempDir() + "cli_plain_file";
+  ASSERT_EQ(WriteFileWhole(aFile, "x"), "");
+  const struct {
+    std::string output;
+    std::string errorHas;
+  } outputs[] = {
+      {::testing::TempDir() + "no_such_folder/result.csv",
+       "the folder " + ::testing::TempDir() + "no_such_folder does not exist"},
+      {::testing::TempDir(), "it is a folder"},
+      {aFile + "/result.csv", "Not a directory"},
+  };
+  for (const auto& o : outputs) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list", "-o"}, std::vector<std::string>{"hide", "--all", "--yes", "-o"}}) {
+      std::vector<std::string> args = command;
+      args.push_back(o.output);
+      const CliRun run = Cli(args, cookie);
+      EXPECT_EQ(run.code, 2) << o.output << "\n" << run.err;
+      EXPECT_NE(run.err.find("cannot write " + o.output + ": " + o.errorHas), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_TRUE(HiddenRows("u").empty());
+  std::remove(aFile.c_str());
+}
+
 }  // namespace
