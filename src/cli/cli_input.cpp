@@ -87,9 +87,12 @@ std::vector<std::pair<std::string, std::string>> ReadSession(bool fromStdin, Cli
   std::string cookieText;
   if (fromStdin) {
     // Typed or pasted at a terminal, the cookie is not shown.
+    // No run has started: Ctrl+C at the prompt just quits.
+    QuitOnInterrupt(true);
     const EchoOff hidden(context.inIsTerminal);
     if (context.inIsTerminal) context.err << Say(context.language, Msg::CookiePrompt) << std::flush;
     std::getline(context.in, cookieText);
+    QuitOnInterrupt(false);
     if (context.inIsTerminal) context.err << '\n';
   } else if (context.cookieVariable) {
     cookieText = *context.cookieVariable;

@@ -16,6 +16,10 @@ namespace {
 std::atomic<bool> interrupted{false};
 std::atomic<bool> quitAtOnce{false};
 std::atomic<Language> language{Language::English};
+// The terminal settings to put back before quitting; written before
+// `terminalSaved` is set, read only after it is seen set.
+termios savedTerminal{};
+std::atomic<bool> terminalSaved{false};
 
 void WriteErr(std::string_view text) {
   while (!text.empty()) {
@@ -23,6 +27,12 @@ void WriteErr(std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void Quit() {
+  if (terminalSaved.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  WriteErr("\n");
+  std::_Exit(kExitStopped);
 }
 
 }  // namespace
@@ -38,15 +48,11 @@ void WatchInterrupts() {
     interrupted = true;
     // A progress line may be drawn on the terminal: start clear of it.
     if (isatty(STDERR_FILENO)) WriteErr("\r\x1b[K");
-    if (quitAtOnce.load()) {
-      WriteErr("\n");
-      std::_Exit(kExitStopped);
-    }
+    if (quitAtOnce.load()) Quit();
     WriteErr(Say(language.load(), Msg::StoppingRun) + "\n");
     RequestStop();
     sigwait(&signals, &received);
-    WriteErr("\n");
-    std::_Exit(kExitStopped);
+    Quit();
   }).detach();
 }
 
@@ -66,9 +72,14 @@ EchoOff::EchoOff(bool terminal) {
   if (!terminal || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
   termios quiet = saved_;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  savedTerminal = saved_;
+  terminalSaved = true;
   active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  if (!active_) terminalSaved = false;
 }
 
 EchoOff::~EchoOff() {
-  if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  if (!active_) return;
+  terminalSaved = false;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
 }

@@ -26,6 +26,8 @@ constexpr int kExitStopped = 130;
 void SetInterruptLanguage(Language language);
 
 // Turns the terminal's echo off on standard input for as long as it lives.
+// Should the process quit on Ctrl+C meanwhile, the watch puts the terminal
+// back first: a shell left without echo looks dead.
 class EchoOff {
  public:
   explicit EchoOff(bool terminal);
