@@ -16,7 +16,9 @@ enum class ListFormat { Table, Csv, Json };
 //   Csv:   the same file as the window's export (AnswerListCsv).
 //   Json:  an array of {"row", "title", "answerId", "checkCode", "status"},
 //          texts in UTF-8 exactly as listed, escaped where JSON asks.
-std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format);
+// With `width` above 0 (a terminal's columns), the table's titles are cut,
+// ending in "…", so that each line fits in that many cells.
+std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format, int width = 0);
 
 // The window's export of the rows, with each failed row's reason (GBK) by
 // its index.
@@ -25,6 +27,10 @@ std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const st
 // Terminal cells taken by a UTF-8 text: two for East Asian wide and
 // full-width characters, none for combining marks and control characters.
 int DisplayWidth(std::string_view utf8);
+
+// The longest start of `utf8` that fits in `cells` terminal cells, with "…"
+// in its last cell when anything was cut; `utf8` itself when it fits.
+std::string CutToWidth(std::string_view utf8, int cells);
 
 // `utf8` as a JSON string literal, quotes included.
 std::string JsonString(std::string_view utf8);

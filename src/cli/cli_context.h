@@ -17,7 +17,10 @@ struct CliContext {
   bool inIsTerminal = false;
   bool errIsTerminal = false;
   std::optional<std::string> cookieVariable;  // QUILLMERE_COOKIE
-  Language language = Language::English;      // of the program's own lines
+  Language language = Language::English;
+  bool outIsTerminal = false;
+  // The terminal's width in cells when standard output is one, else 0.
+  int terminalColumns = 0;  // of the program's own lines
 };
 
 // Exit codes.

@@ -78,7 +78,7 @@ int CommandRun::List() {
   const ListFormat format = options_.format == "csv"    ? ListFormat::Csv
                             : options_.format == "json" ? ListFormat::Json
                                                         : ListFormat::Table;
-  const bool written = Deliver(AnswerListing(window_.Rows(), format));
+  const bool written = Deliver(AnswerListing(window_.Rows(), format, options_.output.empty() ? TableWidth() : 0));
   if (fetched.end != FetchEnd::EndMarker) {
     report_.Note(Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)));
   }
@@ -133,7 +133,7 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     for (const auto& row : window_.Rows()) {
       if (row.check == 1) chosen.push_back(row);
     }
-    context_.out << AnswerListing(chosen, ListFormat::Table) << std::flush;
+    context_.out << AnswerListing(chosen, ListFormat::Table, TableWidth()) << std::flush;
     report_.Note(Say(language, Msg::DryRun, {std::to_string(ticked)}));
     return incomplete;
   }
@@ -173,6 +173,10 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
   if (!options_.output.empty()) written = Deliver(ListCsv(window_.Rows(), report_.FailureReasons()));
   if (stopped) return kExitStopped;
   return result.failed > 0 || !written ? kExitSomeFailed : incomplete;
+}
+
+int CommandRun::TableWidth() const {
+  return context_.outIsTerminal ? context_.terminalColumns : 0;
 }
 
 bool CommandRun::Confirm(int ticked) {

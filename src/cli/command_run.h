@@ -36,6 +36,8 @@ class CommandRun {
   // Hands the listing to standard output or writes it whole to the file.
   bool Deliver(const std::string& listing);
   void HintIfNotLoggedIn();
+  // What a table may fill: the terminal's width, or 0 (no limit) when standard output is no terminal.
+  int TableWidth() const;
 
   CliContext& context_;
   const CliOptions& options_;

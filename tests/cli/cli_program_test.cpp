@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/answer_listing.h"
 #include "cli/json_reader.h"
 #include "export/answer_export.h"
 #include "support/site_fixture.h"
@@ -35,7 +36,7 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie), language};
+    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie), language, outIsTerminal, columns};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -71,6 +72,8 @@ class CliProgramTest : public SiteFixture {
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
 
   Language language = Language::English;
+  bool outIsTerminal = false;
+  int columns = 0;
 };
 
 const std::vector<std::string> kAwkwardTitles = {"手机充不进电怎么办", "He said \"hi\" \\ back",
@@ -473,6 +476,32 @@ TEST_F(CliProgramTest, AnOutputThatCannotBeWrittenStopsBeforeAnyRequest) {
   EXPECT_TRUE(site.Requests().empty());
   EXPECT_TRUE(HiddenRows("u").empty());
   std::remove(aFile.c_str());
+}
+
+// On a terminal the table keeps to its width; into a pipe or a file the titles stay whole.
+TEST_F(CliProgramTest, TheTableIsCutToTheTerminalOnly) {
+  const std::string longTitle = "手机充不进电怎么办，换了充电器也不行，是不是电池坏了还是主板坏了";
+  const std::string cookie = AddAccount("u", {longTitle, "Python"});
+  for (const bool terminal : {true, false}) {
+    outIsTerminal = terminal;
+    columns = 60;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--dry-run"}}) {
+      const CliRun run = Cli(args, cookie);
+      EXPECT_EQ(run.code, 0) << run.err;
+      std::istringstream lines(run.out);
+      std::string line;
+      while (std::getline(lines, line)) {
+                if (terminal) {
+          EXPECT_LE(DisplayWidth(line), 60) << line;
+        }
+      }
+      EXPECT_EQ(run.out.find(longTitle) != std::string::npos, !terminal) << run.out;
+      EXPECT_EQ(run.out.find("…") != std::string::npos, terminal) << run.out;
+    }
+  }
+  outIsTerminal = false;
+  columns = 0;
 }
 
 }  // namespace
