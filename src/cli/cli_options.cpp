@@ -13,7 +13,11 @@ bool IsLoopbackHost(const std::string& hostAndPort, Language language, std::stri
     error = Say(language, Msg::SiteHostNotLocal, {host});
     return false;
   }
-  if (colon != std::string::npos) {
+  if (colon == std::string::npos) {
+    error = Say(language, Msg::SiteHostNoPort, {hostAndPort});
+    return false;
+  }
+  {
     const std::string port = hostAndPort.substr(colon + 1);
     if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(port) == 0 || std::stoi(port) > 65535) {
@@ -32,6 +36,8 @@ std::optional<CliOptions> ParseCommandLine(int argc, const char* const* argv, Cl
   CLI::App app{Say(language, Msg::HelpDescription), "quillmere-cli"};
   app.fallthrough();
   app.require_subcommand(1);
+  app.set_help_flag("-h,--help", Say(language, Msg::HelpHelp));
+  app.set_version_flag("--version", std::string("quillmere-cli ") + QUILLMERE_VERSION, Say(language, Msg::HelpVersion));
   app.footer(Say(language, Msg::HelpFooter));
   app.add_flag("--cookie-stdin", options.cookieStdin, Say(language, Msg::HelpCookieStdin));
   app.add_option("--site-host", options.siteHost, Say(language, Msg::HelpSiteHost))->type_name("HOST:PORT");
@@ -55,10 +61,24 @@ std::optional<CliOptions> ParseCommandLine(int argc, const char* const* argv, Cl
   hide->add_flag("--auto-slow", options.autoSlow, Say(language, Msg::HelpAutoSlow))->excludes(pace);
   hide->add_option("-o,--output", options.output, Say(language, Msg::HelpHideOutput))->type_name("FILE");
 
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand("help", Say(language, Msg::HelpHelp));
+  help->add_option("command", helpTopic)->check(CLI::IsMember({"list", "hide"}));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitCode = app.exit(e, context.out, context.err) == 0 ? kExitDone : kExitUsage;
+    return std::nullopt;
+  }
+  if (help->parsed()) {
+    // app.help() would show the help command's own.
+    const auto formatter = app.get_formatter();
+    constexpr auto mode = CLI::AppFormatMode::Normal;
+    context.out << (helpTopic == "list"   ? formatter->make_help(list, "quillmere-cli list", mode)
+                    : helpTopic == "hide" ? formatter->make_help(hide, "quillmere-cli hide", mode)
+                                          : formatter->make_help(&app, "quillmere-cli", mode));
+    exitCode = kExitDone;
     return std::nullopt;
   }
   options.command = list->parsed() ? CliOptions::Command::List : CliOptions::Command::Hide;

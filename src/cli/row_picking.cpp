@@ -1,5 +1,7 @@
 #include "cli/row_picking.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -11,6 +13,18 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsValidUtf8(std::string_view text) {
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
 
 bool IsDecimal(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -168,6 +182,13 @@ std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Langua
 
 IdList ParseIdList(std::string_view text, Language language) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  // A spreadsheet on Chinese Windows saves CSV in GBK, without a byte-order mark. Valid UTF-8 is
+  // taken as UTF-8: GBK text of any length is almost never valid UTF-8.
+  std::string converted;
+  if (!IsValidUtf8(text)) {
+    converted = Utf8FromGbk(text);
+    text = converted;
+  }
   const std::string idHeader = Utf8FromGbk(fixed::ColumnHeader(2));
   const size_t firstLineEnd = text.find('\n');
   if (text.substr(0, firstLineEnd).find(idHeader) != std::string_view::npos) {

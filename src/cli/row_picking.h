@@ -37,7 +37,8 @@ std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Langua
 // when the file has a 勾选 column and any row is marked 1 there, only the
 // marked rows), or a plain list of decimal ids separated by blanks, commas or
 // line breaks (lines starting with "#" are comments). Duplicates are dropped,
-// order kept.
+// order kept. A text that is not valid UTF-8 is read as GBK (a CSV saved by
+// a spreadsheet on Chinese Windows).
 struct IdList {
   std::vector<std::string> ids;
   std::string error;  // UTF-8; empty when the text was understood

@@ -365,7 +365,7 @@ TEST_F(CliProgramTest, UsageErrors) {
   ASSERT_EQ(WriteFileWhole(badIds, "12\nabc\n"), "");
   const struct {
     std::vector<std::string> args;
-    const char* errorHas;
+    std::string errorHas;
   } cases[] = {
       {{}, "A subcommand is required"},
       {{"hide", "--yes"}, "Exactly 1 option"},
@@ -373,9 +373,13 @@ TEST_F(CliProgramTest, UsageErrors) {
       {{"hide", "--all", "--pace", "1", "--auto-slow"}, "excludes"},
       {{"hide", "--all", "--pace", "0"}, "--pace"},
       {{"list", "--format", "xml"}, "--format"},
-      {{"hide", "--ids", missing}, "cannot read"},
+      {{"hide", "--ids", missing}, "cannot read " + missing + ": No such file or directory"},
+      {{"hide", "--ids", ::testing::TempDir()}, "cannot read " + ::testing::TempDir() + ": Is a directory"},
       {{"hide", "--ids", badIds}, "line 2"},
       {{"--site-host", "example.com:80", "list"}, "on this machine"},
+      {{"--site-host", "127.0.0.1", "list"}, "\"127.0.0.1\" has no port"},
+      {{"--site-host", "localhost:", "list"}, "is not a port"},
+      {{"help", "delete"}, "delete"},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.args, cookie);
@@ -388,6 +392,20 @@ TEST_F(CliProgramTest, UsageErrors) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("QUILLMERE_COOKIE"), std::string::npos);
   EXPECT_NE(help.out.find("--site-host"), std::string::npos);
+
+  // help as a command: the program's help, or a command's.
+  const CliRun helpCommand = Cli({"help"}, std::nullopt);
+  EXPECT_EQ(helpCommand.code, 0);
+  EXPECT_EQ(helpCommand.out, help.out);
+  const CliRun helpHide = Cli({"help", "hide"}, std::nullopt);
+  EXPECT_EQ(helpHide.code, 0);
+  EXPECT_NE(helpHide.out.find("--keywords"), std::string::npos) << helpHide.out;
+  EXPECT_EQ(helpHide.out, Cli({"hide", "--help"}, std::nullopt).out);
+
+  const CliRun version = Cli({"--version"}, std::nullopt);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "quillmere-cli " QUILLMERE_VERSION "\n");
+  EXPECT_TRUE(site.Requests().empty());
 }
 
 // The program's own lines are in one language, the locale's; the window's words (statuses,
@@ -492,7 +510,7 @@ TEST_F(CliProgramTest, TheTableIsCutToTheTerminalOnly) {
       std::istringstream lines(run.out);
       std::string line;
       while (std::getline(lines, line)) {
-                if (terminal) {
+        if (terminal) {
           EXPECT_LE(DisplayWidth(line), 60) << line;
         }
       }

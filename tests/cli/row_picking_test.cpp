@@ -38,6 +38,26 @@ TEST(ParseIdListTest, PlainListsAndEditedExports) {
   }
 }
 
+// What a spreadsheet on Chinese Windows saves: GBK, no byte-order mark. UTF-8 stays UTF-8, with or
+// without the mark, even where its bytes could also be read as GBK.
+TEST(ParseIdListTest, ACsvSavedInGbkIsReadAsGbk) {
+  const std::string utf8 = "ID,问题标题,答案编号,效验码\r\n1,手机充不进电,1001,a\r\n2,电脑,1002,b\r\n";
+  const struct {
+    std::string text;
+    Ids ids;
+  } cases[] = {
+      {GbkFromUtf8(utf8), {"1001", "1002"}},
+      {utf8, {"1001", "1002"}},
+      {"\xEF\xBB\xBF" + utf8, {"1001", "1002"}},
+      {GbkFromUtf8("答案编号,勾选\n1001,0\n1002,1\n"), {"1002"}},
+  };
+  for (const auto& c : cases) {
+    const IdList list = ParseIdList(c.text);
+    EXPECT_EQ(list.error, "") << c.text;
+    EXPECT_EQ(list.ids, c.ids) << c.text;
+  }
+}
+
 TEST(ParseIdListTest, RefusesWhatIsNoListOfIds) {
   const struct {
     const char* text;
