@@ -30,6 +30,21 @@ bool IsLoopbackHost(const std::string& hostAndPort, Language language, std::stri
 
 }  // namespace
 
+bool KeywordsUsable(const std::string& keywords, bool ticking, CliContext& context) {
+  if (keywords.empty()) return true;
+  // Such a character would be looked for as "?": nearly every question holds one.
+  if (const std::string lacking = CharacterGbkLacks(keywords); !lacking.empty()) {
+    context.err << "quillmere-cli: " << Say(context.language, Msg::KeywordGbkLacks, {lacking}) << '\n';
+    return false;
+  }
+  if (ticking) {
+    for (const std::string& warning : KeywordWarnings(keywords, context.language)) {
+      context.err << "quillmere-cli: " << Say(context.language, Msg::Note) << warning << '\n';
+    }
+  }
+  return true;
+}
+
 std::optional<CliOptions> ParseCommandLine(int argc, const char* const* argv, CliContext& context, int& exitCode) {
   CliOptions options;
   const Language language = context.language;
@@ -50,9 +65,12 @@ std::optional<CliOptions> ParseCommandLine(int argc, const char* const* argv, Cl
   CLI::App* hide = app.add_subcommand("hide", Say(language, Msg::HelpHide));
   CLI::Option_group* which = hide->add_option_group("which answers", Say(language, Msg::HelpWhich));
   which->add_option("--keywords", options.keywords, Say(language, Msg::HelpKeywords))->type_name("TEXT");
+  which->add_option("--keywords-file", options.keywordsFile, Say(language, Msg::HelpKeywordsFile))->type_name("FILE");
   which->add_flag("--all", options.all, Say(language, Msg::HelpAll));
   which->add_option("--ids", options.idsFile, Say(language, Msg::HelpIds))->type_name("FILE");
   which->require_option(1);
+  hide->add_option("--except", options.except, Say(language, Msg::HelpExcept))->type_name("KEYWORDS");
+  hide->add_option("--except-file", options.exceptFile, Say(language, Msg::HelpExceptFile))->type_name("FILE");
   hide->add_flag("--dry-run", options.dryRun, Say(language, Msg::HelpDryRun));
   hide->add_flag("-y,--yes", options.yes, Say(language, Msg::HelpYes));
   CLI::Option* pace = hide->add_option("--pace", options.pace, Say(language, Msg::HelpPace))
@@ -92,15 +110,8 @@ std::optional<CliOptions> ParseCommandLine(int argc, const char* const* argv, Cl
       return std::nullopt;
     }
   }
-  if (hide->parsed() && !options.keywords.empty()) {
-    // Such a character would be looked for as "?": nearly every question holds one.
-    if (const std::string lacking = CharacterGbkLacks(options.keywords); !lacking.empty()) {
-      context.err << program << Say(language, Msg::KeywordGbkLacks, {lacking}) << '\n';
-      return std::nullopt;
-    }
-    for (const std::string& warning : KeywordWarnings(options.keywords, language)) {
-      context.err << program << Say(language, Msg::Note) << warning << '\n';
-    }
+  if (!KeywordsUsable(options.keywords, true, context) || !KeywordsUsable(options.except, false, context)) {
+    return std::nullopt;
   }
   exitCode = kExitDone;
   return options;

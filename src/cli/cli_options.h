@@ -15,7 +15,10 @@ struct CliOptions {
   std::string output;
   std::string keywords;
   bool all = false;
+  std::string keywordsFile;
   std::string idsFile;
+  std::string except;
+  std::string exceptFile;
   bool dryRun = false;
   bool yes = false;
   double pace = 0;
@@ -26,3 +29,8 @@ struct CliOptions {
 // context's streams; nullopt with `exitCode` set when the program should end
 // here (after --help, or on a usage error).
 std::optional<CliOptions> ParseCommandLine(int argc, const char* const* argv, CliContext& context, int& exitCode);
+
+// False, after saying why, when keywords (UTF-8) hold a character the site's
+// titles cannot hold. For keywords that tick (`ticking`), notes what would
+// tick every answer.
+bool KeywordsUsable(const std::string& keywords, bool ticking, CliContext& context);

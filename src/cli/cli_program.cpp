@@ -38,6 +38,26 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
     return kExitUsage;
   }
 
+  // Keyword files are read after the session and checked as keywords typed on the command line are.
+  CliOptions resolved = *options;
+  if (!resolved.keywordsFile.empty()) {
+    resolved.keywords = ReadKeywordsFile(resolved.keywordsFile, context, error);
+    if (resolved.keywords.empty()) {
+      context.err << program << error << '\n';
+      return kExitUsage;
+    }
+    if (!KeywordsUsable(resolved.keywords, true, context)) return kExitUsage;
+  }
+  if (!resolved.exceptFile.empty()) {
+    const std::string more = ReadKeywordsFile(resolved.exceptFile, context, error);
+    if (more.empty()) {
+      context.err << program << error << '\n';
+      return kExitUsage;
+    }
+    if (!KeywordsUsable(more, false, context)) return kExitUsage;
+    resolved.except += (resolved.except.empty() ? "" : ",") + more;
+  }
+
   std::vector<std::string> ids;
   if (options->command == CliOptions::Command::Hide && !options->idsFile.empty()) {
     std::string note;
@@ -50,6 +70,6 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   }
 
   EnsureCurlReady();
-  CommandRun run(context, *options, std::move(cookies));
-  return options->command == CliOptions::Command::List ? run.List() : run.Hide(ids);
+  CommandRun run(context, resolved, std::move(cookies));
+  return resolved.command == CliOptions::Command::List ? run.List() : run.Hide(ids);
 }

@@ -123,6 +123,11 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
   } else {
     ticked = TickByKeywords(window_, options_.keywords);
   }
+  if (ticked > 0 && !options_.except.empty()) {
+    const int unticked = UntickByKeywords(window_, options_.except);
+    report_.Note(Say(language, Msg::ExceptUnticked, {std::to_string(unticked)}));
+    ticked -= unticked;
+  }
   if (ticked <= 0) {
     report_.Note(Say(language, Msg::NothingTicked));
     return incomplete;

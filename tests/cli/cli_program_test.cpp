@@ -522,4 +522,129 @@ TEST_F(CliProgramTest, TheTableIsCutToTheTerminalOnly) {
   columns = 0;
 }
 
+// Rows picked by --keywords, --keywords-file, --all or --ids, then --except unticks by the keyword
+// box's own rule: found at a character, case counting.
+TEST_F(CliProgramTest, KeywordFilesAndExceptionsPickWhatTheBoxWould) {
+  const std::vector<std::string> titles = {
+      "Python 入门",         // 0
+      "Django 部署 Python",  // 1
+      "Python Django ORM",   // 2
+      "Flask 还是 Django",   // 3
+      "python django 小写",  // 4
+      "微信 Python 机器人",  // 5
+      "手机",                // 6
+  };
+  const std::string keywordFile = ::testing::TempDir() + "cli_keywords.txt";
+  const std::string exceptFile = ::testing::TempDir() + "cli_except.txt";
+  ASSERT_EQ(WriteFileWhole(keywordFile, "Python\r\n\n  \n手机\n"), "");
+  ASSERT_EQ(WriteFileWhole(exceptFile,
+                           "\xEF\xBB\xBF"
+                           "Django\n微信\n"),
+            "");
+  const struct {
+    std::vector<std::string> args;
+    std::set<size_t> hidden;
+  } cases[] = {
+      // All Python answers except the Django ones.
+      {{"--keywords", "Python", "--except", "Django"}, {0, 5}},
+      {{"--keywords", "Python", "--except", "Django,微信"}, {0}},
+      {{"--keywords", "Python", "--except-file", exceptFile}, {0}},
+      {{"--all", "--except", "Django"}, {0, 4, 5, 6}},  // case counts: "django" stays ticked
+      {{"--keywords-file", keywordFile}, {0, 1, 2, 5, 6}},
+      {{"--keywords-file", keywordFile, "--except", "Django", "--except-file", exceptFile}, {0, 6}},
+      {{"--keywords", "Python", "--except", "Python"}, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "x" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, titles);
+    std::vector<std::string> args = {"hide", "--yes"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(HiddenRows(name), c.hidden) << run.out << run.err;
+    if (!c.hidden.empty()) {
+      EXPECT_NE(run.out.find(std::to_string(c.hidden.size()) + " hidden, 0 failed (of " +
+                             std::to_string(c.hidden.size()) + " ticked)"),
+                std::string::npos)
+          << run.out;
+    }
+  }
+
+  // --except against ids from a file too.
+  {
+    const std::string cookie = AddAccount("ids", titles);
+    const auto answers = site.Answers("ids");
+    const std::string idsFile = ::testing::TempDir() + "cli_except_ids.txt";
+    ASSERT_EQ(WriteFileWhole(idsFile, answers[1].id + "\n" + answers[3].id + "\n" + answers[6].id + "\n"), "");
+    const CliRun run = Cli({"hide", "--yes", "--ids", idsFile, "--except", "Django"}, cookie);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(HiddenRows("ids"), (std::set<size_t>{6}));
+    std::remove(idsFile.c_str());
+  }
+
+  // Keyword files that cannot be used stop before any request.
+  site.ClearRequests();
+  const std::string comma = ::testing::TempDir() + "cli_comma.txt";
+  const std::string blank = ::testing::TempDir() + "cli_blank.txt";
+  const std::string emoji = ::testing::TempDir() + "cli_emoji.txt";
+  ASSERT_EQ(WriteFileWhole(comma, "Python\nDjango,Flask\n"), "");
+  ASSERT_EQ(WriteFileWhole(blank, "\n  \r\n"), "");
+  ASSERT_EQ(WriteFileWhole(emoji, "Python\n\xF0\x9F\x98\x80\n"), "");
+  const struct {
+    std::vector<std::string> args;
+    std::string errorHas;
+  } refused[] = {
+      {{"--keywords-file", comma}, "line 2 holds a comma"},
+      {{"--all", "--except-file", comma}, "line 2 holds a comma"},
+      {{"--keywords-file", blank}, "no keyword in it"},
+      {{"--keywords-file", emoji}, "cannot hold"},
+      {{"--all", "--except", "\xF0\x9F\x98\x80"}, "cannot hold"},
+      {{"--keywords-file", ::testing::TempDir() + "no_such_keywords"}, "No such file or directory"},
+      {{"--keywords-file", keywordFile, "--keywords", "x"}, "Exactly 1 option"},
+  };
+  const std::string cookie = AddAccount("refused", titles);
+  site.ClearRequests();
+  for (const auto& r : refused) {
+    std::vector<std::string> args = {"hide", "--yes"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(r.errorHas), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(site.Requests().empty());
+  for (const auto& path : {keywordFile, exceptFile, comma, blank, emoji}) std::remove(path.c_str());
+}
+
+// Every option the help shows is in the manual page too.
+TEST_F(CliProgramTest, TheManualPageNamesEveryOption) {
+  std::ifstream file(QUILLMERE_MANUAL_PAGE);
+  ASSERT_TRUE(file) << QUILLMERE_MANUAL_PAGE;
+  const std::string manual(std::istreambuf_iterator<char>(file), {});
+  std::set<std::string> options;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"help"}, std::vector<std::string>{"help", "list"},
+        std::vector<std::string>{"help", "hide"}}) {
+    const std::string help = Cli(command, std::nullopt).out;
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+      const size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+      options.insert(help.substr(at, end - at));
+    }
+  }
+  EXPECT_EQ(options.count("--site-host"), 1u);
+  EXPECT_EQ(options.count("--except-file"), 1u);
+  for (std::string option : options) {
+    for (size_t dash = option.find('-'); dash != std::string::npos; dash = option.find('-', dash + 2)) {
+      option.replace(dash, 1, "\\-");
+    }
+    // The whole option, not the start of a longer one (--except in --except-file).
+    bool found = false;
+    for (size_t at = manual.find(option); at != std::string::npos && !found; at = manual.find(option, at + 1)) {
+      const char next = at + option.size() < manual.size() ? manual[at + option.size()] : '\n';
+      found = next == ' ' || next == '\n' || next == '"';
+    }
+    EXPECT_TRUE(found) << option;
+  }
+}
+
 }  // namespace
