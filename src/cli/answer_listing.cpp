@@ -24,13 +24,6 @@ int CodePointWidth(UChar32 c) {
   return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
 
-std::string Blanked(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
-}
-
 // Titles narrower than this are not cut further: a line that wraps reads better than a title of
 // two characters.
 constexpr int kNarrowestTitle = 12;
@@ -46,7 +39,7 @@ std::string Table(const std::vector<MemoryWindowServices::Row>& rows, int width)
   for (const auto& row : rows) {
     std::array<std::string, kTableColumns.size()> line;
     for (size_t i = 0; i < kTableColumns.size(); ++i) {
-      line[i] = Blanked(Utf8FromGbk(row.cells[static_cast<size_t>(kTableColumns[i])]));
+      line[i] = TerminalSafe(Utf8FromGbk(row.cells[static_cast<size_t>(kTableColumns[i])]));
     }
     lines.push_back(std::move(line));
   }
@@ -147,6 +140,32 @@ std::string CutToWidth(std::string_view utf8, int cells) {
     kept = i;
   }
   return std::string(utf8.substr(0, static_cast<size_t>(std::max(kept, 0)))) + std::string(kEllipsis);
+}
+
+std::string TerminalSafe(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(utf8.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    char escaped[8];
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+      out += escaped;
+    } else if (c >= 0x80 && c < 0xA0) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    }
+  }
+  return out;
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/answer_listing.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -18,13 +19,6 @@ std::string Clock(std::chrono::seconds seconds) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
   } else {
     std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
-  }
-  return text;
-}
-
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   return text;
 }
@@ -148,12 +142,13 @@ void TerminalReport::HideStarted() {
 }
 
 void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
-  const std::string id = Utf8FromGbk(window_.ListGetCellText(kList, row, 2));
-  const std::string title = OneLine(Utf8FromGbk(window_.ListGetCellText(kList, row, 1)));
+  // Each part may hold what the site sent.
+  const std::string id = TerminalSafe(Utf8FromGbk(window_.ListGetCellText(kList, row, 2)));
+  const std::string title = TerminalSafe(Utf8FromGbk(window_.ListGetCellText(kList, row, 1)));
   const Text status = hidden ? fixed::StatusHidden() : fixed::StatusHideFailed();
   std::string line = Utf8FromGbk(status) + "  " + id + "  " + title;
   const Text reason = hidden ? Text() : DescribeFailure(failure);
-  if (!hidden) line += "  -- " + Utf8FromGbk(reason);
+  if (!hidden) line += "  -- " + TerminalSafe(Utf8FromGbk(reason));
   window_.TakeLog();
 
   std::lock_guard lock(mutex_);

@@ -65,7 +65,7 @@ TEST(AnswerListingTest, TableColumnsLineUpWhateverTheTitlesAreMadeOf) {
     EXPECT_EQ(ColumnOf(lines[i + 1], std::string("  ") + ids[i] + "  ") + 2, idColumn) << lines[i + 1];
     EXPECT_EQ(ColumnOf(lines[i + 1], std::string("code") + ids[i]), codeColumn) << lines[i + 1];
   }
-  EXPECT_NE(lines[4].find("tab here"), std::string::npos);
+  EXPECT_NE(lines[4].find("tab\\x09here"), std::string::npos) << lines[4];
 }
 
 TEST(CutToWidthTest, KeepsWhatFitsAndMarksTheCut) {
@@ -114,6 +114,27 @@ TEST(AnswerListingTest, ATableForATerminalFitsItsWidth) {
     EXPECT_NE(lines[1].find("…"), std::string::npos) << lines[1];
     EXPECT_NE(lines[3].find("短  "), std::string::npos) << lines[3];  // a short title is left whole
   }
+}
+
+TEST(TerminalSafeTest, ControlCharactersShowAsEscapes) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"手机 Python", "手机 Python"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},  // a window title set, ended by BEL
+      {"a\tb\r\nc", "a\\x09b\\x0d\\x0ac"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\xC2\x9B"
+       "31m",
+       "csi\\u009b31m"},  // C1 CSI, which some terminals take as ESC [
+      {"nel\xC2\x85", "nel\\u0085"},
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},  // U+00A0 is no control character
+      {"bad\xFF", "bad\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.text), c.shown) << c.shown;
 }
 
 TEST(AnswerListingTest, JsonIsValidAndCarriesTitlesExactly) {

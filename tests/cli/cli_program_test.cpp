@@ -647,4 +647,48 @@ TEST_F(CliProgramTest, TheManualPageNamesEveryOption) {
   }
 }
 
+// What the site writes reaches a terminal with its control characters shown, not obeyed: titles in
+// the table and the row lines, and the reasons of failed rows. JSON and CSV keep them exactly.
+TEST_F(CliProgramTest, TheSiteCannotSteerTheTerminal) {
+  site::Account account;
+  account.name = "ctl";
+  account.password = "pw";
+  // GBK bytes as the site sends them: ESC right after a lead byte (no GBK character), a bell.
+  const std::vector<Text> titles = {"A\x81\x1b[2J\x1b]0;owned\x07", "bell\x07\x07", "\xCA\xD6\xBB\xFA\x1b[31m"};
+  for (size_t i = 0; i < titles.size(); ++i) {
+    site::Answer answer;
+    answer.id = std::to_string(3000000 + i);
+    answer.checkCode = "c" + std::to_string(i);
+    answer.title = titles[i];
+    account.answers.push_back(answer);
+  }
+  site.AddAccount(account);
+  const std::string cookie = site.SessionCookieName() + "=" + site.Session("ctl");
+  const auto controls = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+    });
+  };
+
+  const CliRun table = Cli({"list"}, cookie);
+  EXPECT_EQ(controls(table.out), 0) << table.out;
+  EXPECT_NE(table.out.find("A\xEF\xBF\xBD\\x1b[2J\\x1b]0;owned\\x07"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("手机\\x1b[31m"), std::string::npos) << table.out;
+
+  const CliRun json = Cli({"list", "--format", "json"}, cookie);
+  EXPECT_NE(json.out.find("\"bell\\u0007\\u0007\""), std::string::npos) << json.out;
+
+  site::Fault refusal;
+  refusal.kind = site::FaultKind::ErrorStatus;
+  refusal.status = 503;
+  refusal.times = 1;
+  site.SetFault("/submit/user", refusal);
+  const CliRun hide = Cli({"hide", "--all", "--yes"}, cookie);
+  EXPECT_EQ(controls(hide.out + hide.err), 0) << hide.out << hide.err;
+  EXPECT_NE(hide.out.find("隐藏失败  3000000  A\xEF\xBF\xBD\\x1b[2J"), std::string::npos) << hide.out;
+  EXPECT_NE(hide.out.find("隐藏成功  3000001  bell\\x07\\x07"), std::string::npos) << hide.out;
+  EXPECT_NE(hide.out.find("网站回复 HTTP 503"), std::string::npos) << hide.out;
+}
+
 }  // namespace
