@@ -108,7 +108,7 @@ TEST(AnswerListCsvTest, HostileTitlesSurviveARoundTrip) {
 // spreadsheet exporters do. Everything else, and the order of the rest, stays exact.
 TEST(AnswerListCsvTest, FormulaCellsAreWrittenAsText) {
   const struct {
-        std::string title;    // UTF-8
+    std::string title;    // UTF-8
     std::string written;  // the field as a CSV reader gives it back
   } cases[] = {
       {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
