@@ -24,14 +24,13 @@ int CodePointWidth(UChar32 c) {
   return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
 
-std::string Blanked(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
-}
+// Titles narrower than this are not cut further: a line that wraps reads better than a title of
+// two characters.
+constexpr int kNarrowestTitle = 12;
+constexpr int kColumnGap = 2;
+constexpr size_t kTitleColumn = 1;
 
-std::string Table(const std::vector<MemoryWindowServices::Row>& rows) {
+std::string Table(const std::vector<MemoryWindowServices::Row>& rows, int width) {
   std::vector<std::array<std::string, kTableColumns.size()>> lines;
   lines.reserve(rows.size() + 1);
   std::array<std::string, kTableColumns.size()> header;
@@ -40,7 +39,7 @@ std::string Table(const std::vector<MemoryWindowServices::Row>& rows) {
   for (const auto& row : rows) {
     std::array<std::string, kTableColumns.size()> line;
     for (size_t i = 0; i < kTableColumns.size(); ++i) {
-      line[i] = Blanked(Utf8FromGbk(row.cells[static_cast<size_t>(kTableColumns[i])]));
+      line[i] = TerminalSafe(Utf8FromGbk(row.cells[static_cast<size_t>(kTableColumns[i])]));
     }
     lines.push_back(std::move(line));
   }
@@ -52,13 +51,26 @@ std::string Table(const std::vector<MemoryWindowServices::Row>& rows) {
       columnWidth[i] = std::max(columnWidth[i], widths[l][i]);
     }
   }
+  if (width > 0) {
+    int others = kColumnGap * static_cast<int>(kTableColumns.size() - 1);
+    for (size_t i = 0; i < kTableColumns.size(); ++i) others += i == kTitleColumn ? 0 : columnWidth[i];
+    const int titleWidth = std::max(width - others, kNarrowestTitle);
+    if (columnWidth[kTitleColumn] > titleWidth) {
+      for (size_t l = 0; l < lines.size(); ++l) {
+        if (widths[l][kTitleColumn] <= titleWidth) continue;
+        lines[l][kTitleColumn] = CutToWidth(lines[l][kTitleColumn], titleWidth);
+        widths[l][kTitleColumn] = DisplayWidth(lines[l][kTitleColumn]);
+      }
+      columnWidth[kTitleColumn] = titleWidth;
+    }
+  }
   std::string out;
   out.reserve(rows.size() * 120);
   for (size_t l = 0; l < lines.size(); ++l) {
     for (size_t i = 0; i < kTableColumns.size(); ++i) {
       out += lines[l][i];
       if (i + 1 == kTableColumns.size()) break;
-      out.append(static_cast<size_t>(columnWidth[i] - widths[l][i] + 2), ' ');
+      out.append(static_cast<size_t>(columnWidth[i] - widths[l][i] + kColumnGap), ' ');
     }
     out += '\n';
   }
@@ -85,10 +97,10 @@ std::string Json(const std::vector<MemoryWindowServices::Row>& rows) {
 
 }  // namespace
 
-std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format) {
+std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format, int width) {
   switch (format) {
     case ListFormat::Table:
-      return Table(rows);
+      return Table(rows, width);
     case ListFormat::Csv:
       return ListCsv(rows);
     case ListFormat::Json:
@@ -108,6 +120,52 @@ int DisplayWidth(std::string_view utf8) {
     width += c < 0 ? 1 : CodePointWidth(c);
   }
   return width;
+}
+
+std::string CutToWidth(std::string_view utf8, int cells) {
+  if (DisplayWidth(utf8) <= cells) return std::string(utf8);
+  constexpr std::string_view kEllipsis = "…";
+  const int room = cells - DisplayWidth(kEllipsis);
+  int used = 0;
+  int32_t i = 0;
+  int32_t kept = 0;
+  const auto length = static_cast<int32_t>(utf8.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    const int cell = c < 0 ? 1 : CodePointWidth(c);
+    if (used + cell > room) break;
+    used += cell;
+    kept = i;
+  }
+  return std::string(utf8.substr(0, static_cast<size_t>(std::max(kept, 0)))) + std::string(kEllipsis);
+}
+
+std::string TerminalSafe(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(utf8.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    char escaped[8];
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+      out += escaped;
+    } else if (c >= 0x80 && c < 0xA0) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    }
+  }
+  return out;
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -15,13 +15,24 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 std::atomic<bool> quitAtOnce{false};
+std::atomic<Language> language{Language::English};
+// The terminal settings to put back before quitting; written before
+// `terminalSaved` is set, read only after it is seen set.
+termios savedTerminal{};
+std::atomic<bool> terminalSaved{false};
 
-void Say(std::string_view text) {
+void WriteErr(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(STDERR_FILENO, text.data(), text.size());
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void Quit() {
+  if (terminalSaved.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  WriteErr("\n");
+  std::_Exit(kExitStopped);
 }
 
 }  // namespace
@@ -36,16 +47,12 @@ void WatchInterrupts() {
     sigwait(&signals, &received);
     interrupted = true;
     // A progress line may be drawn on the terminal: start clear of it.
-    if (isatty(STDERR_FILENO)) Say("\r\x1b[K");
-    if (quitAtOnce.load()) {
-      Say("\n");
-      std::_Exit(kExitStopped);
-    }
-    Say("stopping: the request in flight is cancelled and nothing more is sent (Ctrl+C again quits at once)\n");
+    if (isatty(STDERR_FILENO)) WriteErr("\r\x1b[K");
+    if (quitAtOnce.load()) Quit();
+    WriteErr(Say(language.load(), Msg::StoppingRun) + "\n");
     RequestStop();
     sigwait(&signals, &received);
-    Say("\n");
-    std::_Exit(kExitStopped);
+    Quit();
   }).detach();
 }
 
@@ -55,4 +62,24 @@ bool Interrupted() {
 
 void QuitOnInterrupt(bool atOnce) {
   quitAtOnce = atOnce;
+}
+
+void SetInterruptLanguage(Language chosen) {
+  language = chosen;
+}
+
+EchoOff::EchoOff(bool terminal) {
+  if (!terminal || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  termios quiet = saved_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  savedTerminal = saved_;
+  terminalSaved = true;
+  active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  if (!active_) terminalSaved = false;
+}
+
+EchoOff::~EchoOff() {
+  if (!active_) return;
+  terminalSaved = false;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
 }

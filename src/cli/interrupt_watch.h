@@ -1,5 +1,9 @@
 #pragma once
 
+#include <termios.h>
+
+#include "cli/cli_messages.h"
+
 // Ctrl+C in the terminal front end. WatchInterrupts blocks SIGINT in the
 // calling thread and starts a thread that takes it with sigwait, so nothing
 // runs in a signal handler; call it first in main, before any other thread
@@ -17,3 +21,21 @@ bool Interrupted();
 void QuitOnInterrupt(bool atOnce);
 
 constexpr int kExitStopped = 130;
+
+// The language of the line said when a run is being stopped.
+void SetInterruptLanguage(Language language);
+
+// Turns the terminal's echo off on standard input for as long as it lives.
+// Should the process quit on Ctrl+C meanwhile, the watch puts the terminal
+// back first: a shell left without echo looks dead.
+class EchoOff {
+ public:
+  explicit EchoOff(bool terminal);
+  ~EchoOff();
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};

@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -8,6 +9,22 @@
 
 #include "cli/cli_program.h"
 #include "cli/interrupt_watch.h"
+
+namespace {
+
+// The width of the terminal on standard output, or 0 when it is none.
+int TerminalColumns() {
+  if (isatty(STDOUT_FILENO) != 1) return 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int value = std::atoi(columns);
+    if (value > 0) return value;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -27,7 +44,10 @@ int main(int argc, char** argv) {
                      std::cerr,
                      isatty(STDIN_FILENO) == 1,
                      isatty(STDERR_FILENO) == 1,
-                     cookie ? std::optional<std::string>(cookie) : std::nullopt};
+                     cookie ? std::optional<std::string>(cookie) : std::nullopt,
+                     LanguageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")),
+                     isatty(STDOUT_FILENO) == 1,
+                     TerminalColumns()};
   const int code = RunCli(argc, argv, context);
   std::cout.flush();
   // Request threads of a stopped run may still be winding down: end without waiting for them.

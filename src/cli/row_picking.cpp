@@ -1,5 +1,7 @@
 #include "cli/row_picking.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -11,6 +13,18 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsValidUtf8(std::string_view text) {
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
 
 bool IsDecimal(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -28,7 +42,8 @@ void AddOnce(IdList& list, std::unordered_set<std::string>& seen, std::string id
 }
 
 // `tickColumn` is the 勾选 column, or npos.
-IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column, size_t tickColumn) {
+IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t column, size_t tickColumn,
+               Language language) {
   IdList list;
   std::unordered_set<std::string> seen;
   const auto marked = [&](const std::vector<std::string>& record) {
@@ -51,19 +66,18 @@ IdList FromCsv(const std::vector<std::vector<std::string>>& records, size_t colu
     }
     const std::string_view id = column < record.size() ? Trimmed(record[column]) : std::string_view();
     if (!IsDecimal(id)) {
-      list.error = "record " + std::to_string(r + 1) + ": the 答案编号 column holds \"" + std::string(id) +
-                   "\", not an answer id";
+      list.error = Say(language, Msg::CsvBadId, {std::to_string(r + 1), id});
       return list;
     }
     AddOnce(list, seen, std::string(id));
   }
   if (onlyMarked) {
-    list.note = "only the rows marked 1 in the 勾选 column are taken (" + std::to_string(left) + " rows left out)";
+    list.note = Say(language, Msg::OnlyMarkedRows, {std::to_string(left)});
   }
   return list;
 }
 
-IdList FromPlainList(std::string_view text) {
+IdList FromPlainList(std::string_view text, Language language) {
   IdList list;
   std::unordered_set<std::string> seen;
   int lineNumber = 0;
@@ -81,8 +95,7 @@ IdList FromPlainList(std::string_view text) {
       if (stop == std::string_view::npos) stop = line.size();
       const std::string_view token = line.substr(start, stop - start);
       if (!IsDecimal(token)) {
-        list.error = "line " + std::to_string(lineNumber) + ": \"" + std::string(token) +
-                     "\" is not an answer id (a list of ids, or a CSV with a 答案编号 column, is expected)";
+        list.error = Say(language, Msg::ListBadId, {std::to_string(lineNumber), token});
         return list;
       }
       AddOnce(list, seen, std::string(token));
@@ -98,6 +111,40 @@ int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8
   window.SetEditText(Control::编辑框关键字, GbkFromUtf8(keywordsUtf8));
   SelectByKeyword();
   return SelectionCount.load();
+}
+
+int UntickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8) {
+  const Text text = GbkFromUtf8(keywordsUtf8);
+  if (text.empty()) return 0;
+  // Split as the box is: at ASCII commas (never a GBK trail byte), a comma at the very end adding nothing.
+  std::vector<Text> keywords;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    keywords.push_back(text.substr(start, comma - start));
+    if (comma == Text::npos) break;
+    start = comma + 1;
+  }
+  if (keywords.size() > 1 && keywords.back().empty()) keywords.pop_back();
+
+  const int rows = window.ListRowCount(kList);
+  int unticked = 0;
+  int ticked = 0;
+  for (int row = 0; row < rows; ++row) {
+    if (window.ListGetRowCheck(kList, row) != 1) continue;
+    const Text title = window.ListGetCellText(kList, row, 1);
+    const bool found = !title.empty() && std::any_of(keywords.begin(), keywords.end(), [&](const Text& keyword) {
+      return FindText(title, keyword) != -1;
+    });
+    if (found) {
+      window.ListSetRowCheck(kList, row, 0);
+      ++unticked;
+    } else {
+      ++ticked;
+    }
+  }
+  SelectionCount = ticked;
+  return unticked;
 }
 
 int TickAll(MemoryWindowServices& window) {
@@ -141,7 +188,7 @@ std::string CharacterGbkLacks(const std::string& utf8) {
   return {};
 }
 
-std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
+std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Language language) {
   std::vector<std::string> warnings;
   // The window ticks nothing for an empty text.
   if (keywordsUtf8.empty()) return warnings;
@@ -160,29 +207,35 @@ std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8) {
     return !p.empty() && p.find_first_not_of(' ') == std::string_view::npos;
   });
   if (empty) {
-    warnings.emplace_back(
-        "an empty keyword (a leading or doubled comma) is found in every title: every answer is ticked");
+    warnings.push_back(Say(language, Msg::KeywordEmpty));
   } else if (blank) {
-    warnings.emplace_back("a keyword of blanks only is found in every title that holds a blank");
+    warnings.push_back(Say(language, Msg::KeywordBlank));
   }
   return warnings;
 }
 
-IdList ParseIdList(std::string_view text) {
+IdList ParseIdList(std::string_view text, Language language) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  // A spreadsheet on Chinese Windows saves CSV in GBK, without a byte-order mark. Valid UTF-8 is
+  // taken as UTF-8: GBK text of any length is almost never valid UTF-8.
+  std::string converted;
+  if (!IsValidUtf8(text)) {
+    converted = Utf8FromGbk(text);
+    text = converted;
+  }
   const std::string idHeader = Utf8FromGbk(fixed::ColumnHeader(2));
   const size_t firstLineEnd = text.find('\n');
   if (text.substr(0, firstLineEnd).find(idHeader) != std::string_view::npos) {
     const auto records = ParseCsv(text);
-    if (!records) return {{}, "the CSV has a quoted field that is never closed", {}};
+    if (!records) return {{}, Say(language, Msg::CsvUnclosedQuote), {}};
     const auto& header = records->front();
     const auto column = std::find_if(header.begin(), header.end(),
                                      [&](const std::string& field) { return Trimmed(field) == idHeader; });
-    if (column == header.end()) return {{}, "the CSV's header row has no 答案编号 column", {}};
+    if (column == header.end()) return {{}, Say(language, Msg::CsvNoIdColumn), {}};
     const auto tick =
         std::find_if(header.begin(), header.end(), [](const std::string& field) { return Trimmed(field) == "勾选"; });
     return FromCsv(*records, static_cast<size_t>(column - header.begin()),
-                   tick == header.end() ? std::string::npos : static_cast<size_t>(tick - header.begin()));
+                   tick == header.end() ? std::string::npos : static_cast<size_t>(tick - header.begin()), language);
   }
-  return FromPlainList(text);
+  return FromPlainList(text, language);
 }

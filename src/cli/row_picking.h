@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_messages.h"
 #include "platform/memory_window_services.h"
 
 // How the terminal front end ticks rows: through the window's own handlers
@@ -12,6 +13,13 @@
 // Types the keywords (UTF-8) into the keyword box and runs the 一键选中
 // handler. Returns SelectionCount afterwards.
 int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8);
+
+// Unticks the ticked rows whose title holds one of the keywords (UTF-8,
+// separated by ASCII commas), by the keyword box's rule: a keyword is found at
+// a character position, case counts, an empty keyword is in every non-empty
+// title. Sets SelectionCount to the ticks that remain. Returns the rows
+// unticked. The selection has no such handler yet; this stands in for it.
+int UntickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8);
 
 // Ticks the select-all box and runs its handler. Returns the rows ticked.
 int TickAll(MemoryWindowServices& window);
@@ -29,17 +37,18 @@ std::string CharacterGbkLacks(const std::string& utf8);
 // What a person should hear before keywords are used (UTF-8, one line each):
 // an empty keyword (from a leading or doubled comma, or blanks only), which
 // the window's rule finds in every title.
-std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8);
+std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Language language = Language::English);
 
 // The answer ids of a text: either a CSV whose header row has a 答案编号
 // column (an export, edited or not: every record's value in that column; but
 // when the file has a 勾选 column and any row is marked 1 there, only the
 // marked rows), or a plain list of decimal ids separated by blanks, commas or
 // line breaks (lines starting with "#" are comments). Duplicates are dropped,
-// order kept.
+// order kept. A text that is not valid UTF-8 is read as GBK (a CSV saved by
+// a spreadsheet on Chinese Windows).
 struct IdList {
   std::vector<std::string> ids;
   std::string error;  // UTF-8; empty when the text was understood
   std::string note;   // UTF-8; what a person should know of how the file was read
 };
-IdList ParseIdList(std::string_view text);
+IdList ParseIdList(std::string_view text, Language language = Language::English);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/answer_listing.h"
 #include "report/outcome_words.h"
 #include "run/run_control.h"
 #include "text/fixed_texts.h"
@@ -24,17 +25,11 @@ std::string Clock(std::chrono::seconds seconds) {
   return text;
 }
 
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
-}
-
 }  // namespace
 
-TerminalReport::TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal)
-    : window_(window), out_(out), err_(err), errIsTerminal_(errIsTerminal) {}
+TerminalReport::TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal,
+                               Language language)
+    : window_(window), out_(out), err_(err), errIsTerminal_(errIsTerminal), language_(language) {}
 
 TerminalReport::~TerminalReport() {
   {
@@ -57,10 +52,10 @@ void TerminalReport::DrawProgressLocked() {
   if (hiding_) {
     line = BarTextLocked();
   } else if (fetching_) {
-    line = "fetching: page " + std::to_string(fetched_.pageOffset / fixed::kPageStep + 1) + ", " +
-           std::to_string(fetched_.rows) + " answers so far";
+    line = Say(language_, Msg::FetchingPage,
+               {std::to_string(fetched_.pageOffset / fixed::kPageStep + 1), std::to_string(fetched_.rows)});
   }
-  if (StopRequested() && !line.empty()) line += "  stopping...";
+  if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   if (line == progressLine_) return;
   err_ << ("\r\x1b[K" + line) << std::flush;
   progressLine_ = line;
@@ -82,10 +77,9 @@ std::string TerminalReport::BarTextLocked() const {
     line += "  ETA --:--";
   }
   if (pauseEnd_ > now) {
-    char wait[48];
-    std::snprintf(wait, sizeof wait, "  next request in %.1f s",
-                  std::chrono::duration<double>(pauseEnd_ - now).count());
-    line += wait;
+    char wait[32];
+    std::snprintf(wait, sizeof wait, "%.1f", std::chrono::duration<double>(pauseEnd_ - now).count());
+    line += Say(language_, Msg::NextRequestIn, {wait});
   }
   return line;
 }
@@ -115,7 +109,6 @@ void TerminalReport::FetchStarted() {
 
 void TerminalReport::FetchPage(int pageOffset, int rows) {
   // The in-memory window keeps a log of every call for tests; a long run has no use for it.
-  window_.TakeLog();
   std::lock_guard lock(mutex_);
   fetched_.pageOffset = pageOffset;
   fetched_.rows = rows;
@@ -123,14 +116,13 @@ void TerminalReport::FetchPage(int pageOffset, int rows) {
 }
 
 void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) {
-  char line[160];
-  std::snprintf(line, sizeof line, "page %d brought nothing back; asking again in %.0f s (try %d of 3)",
-                pageOffset / fixed::kPageStep + 1, static_cast<double>(wait.count()) / 1000.0, attempt);
-  Note(line);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.0f", static_cast<double>(wait.count()) / 1000.0);
+  Note(Say(language_, Msg::FetchRetry,
+           {std::to_string(pageOffset / fixed::kPageStep + 1), seconds, std::to_string(attempt)}));
 }
 
 void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
-  window_.TakeLog();
   std::lock_guard lock(mutex_);
   fetching_ = false;
   fetched_ = {end, pageOffset, rows};
@@ -150,13 +142,13 @@ void TerminalReport::HideStarted(int ticked) {
 }
 
 void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
-  const std::string id = Utf8FromGbk(window_.ListGetCellText(kList, row, 2));
-  const std::string title = OneLine(Utf8FromGbk(window_.ListGetCellText(kList, row, 1)));
+  // Each part may hold what the site sent.
+  const std::string id = TerminalSafe(Utf8FromGbk(window_.ListGetCellText(kList, row, 2)));
+  const std::string title = TerminalSafe(Utf8FromGbk(window_.ListGetCellText(kList, row, 1)));
   const Text status = hidden ? fixed::StatusHidden() : fixed::StatusHideFailed();
   std::string line = Utf8FromGbk(status) + "  " + id + "  " + title;
   const Text reason = hidden ? Text() : DescribeFailure(failure);
-  if (!hidden) line += "  -- " + Utf8FromGbk(reason);
-  window_.TakeLog();
+  if (!hidden) line += "  -- " + TerminalSafe(Utf8FromGbk(reason));
 
   std::lock_guard lock(mutex_);
   if (hidden) {
@@ -176,8 +168,7 @@ void TerminalReport::HidePause(std::chrono::milliseconds pause) {
   // Long pauses (the slowing mode backs off for minutes) are worth a line of their own.
   if (pause >= std::chrono::seconds(30)) {
     ClearProgressLocked();
-    err_ << "the site keeps refusing: waiting " + Clock(std::chrono::duration_cast<std::chrono::seconds>(pause)) +
-                " before the next request\n"
+    err_ << Say(language_, Msg::KeepsRefusing, {Clock(std::chrono::duration_cast<std::chrono::seconds>(pause))}) + "\n"
          << std::flush;
   }
   DrawProgressLocked();

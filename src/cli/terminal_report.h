@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/cli_messages.h"
 #include "platform/memory_window_services.h"
 #include "run/run_observer.h"
 
@@ -18,7 +19,8 @@
 // estimate of the time left (a ticker keeps it moving during pauses).
 class TerminalReport : public RunObserver {
  public:
-  TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal);
+  TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal,
+                 Language language);
   ~TerminalReport() override;
   TerminalReport(const TerminalReport&) = delete;
   TerminalReport& operator=(const TerminalReport&) = delete;
@@ -61,6 +63,7 @@ class TerminalReport : public RunObserver {
   std::ostream& out_;
   std::ostream& err_;
   const bool errIsTerminal_;
+  const Language language_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -28,6 +28,16 @@ void AppendField(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+// A spreadsheet takes a cell that begins with one of these as a formula: a
+// title "=HYPERLINK(...)" would be a live link, "@SUM(...)" a calculation. A
+// leading apostrophe makes the cell text, as spreadsheet exporters do.
+std::string AsText(std::string cell) {
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
+    cell.insert(0, 1, '\'');
+  }
+  return cell;
+}
+
 void AppendRecord(std::string& out, const std::vector<std::string>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
@@ -92,9 +102,9 @@ std::string AnswerListCsv(const std::vector<ExportRow>& rows) {
   AppendRecord(out, fields);
   for (const ExportRow& row : rows) {
     fields.clear();
-    for (const Text& cell : row.cells) fields.push_back(Utf8FromGbk(cell));
+    for (const Text& cell : row.cells) fields.push_back(AsText(Utf8FromGbk(cell)));
     fields.emplace_back(row.ticked ? "1" : "0");
-    fields.push_back(Utf8FromGbk(row.failureReason));
+    fields.push_back(AsText(Utf8FromGbk(row.failureReason)));
     AppendRecord(out, fields);
   }
   return out;

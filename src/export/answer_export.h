@@ -23,7 +23,9 @@ struct ExportRow {
 // RFC 4180 asks (a comma, a quote, a line break; quotes doubled). The header
 // row is the five column headers, "勾选" (1/0) and "失败原因". Texts are as in
 // the list, byte for byte in meaning: entities and markup untouched. A GBK
-// byte that stands for no character becomes U+FFFD.
+// byte that stands for no character becomes U+FFFD. A cell that begins with
+// "=", "+", "-", "@", TAB or CR gets a leading "'", so that a spreadsheet
+// shows it as text instead of running it as a formula.
 std::string AnswerListCsv(const std::vector<ExportRow>& rows);
 
 // The records of a CSV text (RFC 4180: quoted fields may hold commas, quotes

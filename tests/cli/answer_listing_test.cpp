@@ -65,7 +65,76 @@ TEST(AnswerListingTest, TableColumnsLineUpWhateverTheTitlesAreMadeOf) {
     EXPECT_EQ(ColumnOf(lines[i + 1], std::string("  ") + ids[i] + "  ") + 2, idColumn) << lines[i + 1];
     EXPECT_EQ(ColumnOf(lines[i + 1], std::string("code") + ids[i]), codeColumn) << lines[i + 1];
   }
-  EXPECT_NE(lines[4].find("tab here"), std::string::npos);
+  EXPECT_NE(lines[4].find("tab\\x09here"), std::string::npos) << lines[4];
+}
+
+TEST(CutToWidthTest, KeepsWhatFitsAndMarksTheCut) {
+  const struct {
+    const char* text;
+    int cells;
+    const char* cut;
+  } cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "ab…"},
+      {"手机充不进电", 12, "手机充不进电"},
+      {"手机充不进电", 7, "手机充…"},
+      {"手机充不进电", 6, "手机…"},  // a wide character is never split: one cell stays empty
+      {"e\xCC\x81"
+       "abc",
+       3,
+       "e\xCC\x81"
+       "a…"},  // a combining mark takes no cell
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CutToWidth(c.text, c.cells), c.cut) << c.text << " in " << c.cells;
+    EXPECT_LE(DisplayWidth(CutToWidth(c.text, c.cells)), c.cells) << c.text;
+  }
+}
+
+TEST(AnswerListingTest, ATableForATerminalFitsItsWidth) {
+  const std::vector<MemoryWindowServices::Row> rows = {
+      MakeRow("1", "手机充不进电怎么办，换了充电器也不行，是不是电池坏了", "1403916611"),
+      MakeRow("2", "Python list comprehension with two loops and a condition", "1403969340"),
+      MakeRow("3", "短", "1404033295"),
+  };
+  const std::string whole = AnswerListing(rows, ListFormat::Table);
+  EXPECT_EQ(AnswerListing(rows, ListFormat::Table, 0), whole);
+  EXPECT_EQ(AnswerListing(rows, ListFormat::Table, 500), whole);
+  for (const int width : {80, 61, 60, 50}) {
+    const auto lines = Lines(AnswerListing(rows, ListFormat::Table, width));
+    ASSERT_EQ(lines.size(), 4u);
+    const int idColumn = ColumnOf(lines[0], "答案编号");
+    for (size_t l = 0; l < lines.size(); ++l) {
+      EXPECT_LE(DisplayWidth(lines[l]), width) << lines[l];
+      if (l == 0) continue;
+      EXPECT_EQ(ColumnOf(lines[l], rows[l - 1].cells[2]), idColumn) << lines[l];
+      EXPECT_NE(lines[l].find(rows[l - 1].cells[3]), std::string::npos) << lines[l];
+    }
+    EXPECT_NE(lines[1].find("手机充"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("…"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[3].find("短  "), std::string::npos) << lines[3];  // a short title is left whole
+  }
+}
+
+TEST(TerminalSafeTest, ControlCharactersShowAsEscapes) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"手机 Python", "手机 Python"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},  // a window title set, ended by BEL
+      {"a\tb\r\nc", "a\\x09b\\x0d\\x0ac"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\xC2\x9B"
+       "31m",
+       "csi\\u009b31m"},  // C1 CSI, which some terminals take as ESC [
+      {"nel\xC2\x85", "nel\\u0085"},
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},  // U+00A0 is no control character
+      {"bad\xFF", "bad\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.text), c.shown) << c.shown;
 }
 
 TEST(AnswerListingTest, JsonIsValidAndCarriesTitlesExactly) {

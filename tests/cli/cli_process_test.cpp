@@ -6,9 +6,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "support/site_fixture.h"
@@ -201,6 +203,108 @@ TEST_F(CliProcessTest, TheProgressBarIsDrawnOnATerminalOnly) {
     // The rows themselves go to standard output either way.
     EXPECT_NE(child.out.find("3 hidden, 0 failed"), std::string::npos) << child.out;
   }
+}
+
+// quillmere-cli with a pseudo-terminal as its controlling terminal and every standard stream, as
+// in a terminal window: Ctrl+C is the byte 0x03 typed into it.
+class TerminalChild {
+ public:
+  explicit TerminalChild(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {QUILLMERE_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argvPointers;
+    for (auto& a : argv) argvPointers.push_back(a.data());
+    argvPointers.push_back(nullptr);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) {
+      unsetenv("QUILLMERE_COOKIE");
+      setenv("LANG", "C", 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_MESSAGES");
+      setenv("no_proxy", "127.0.0.1", 1);
+      execv(argvPointers[0], argvPointers.data());
+      _exit(127);
+    }
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard lock(mutex_);
+        screen_.append(buffer, static_cast<size_t>(n));
+      }
+    });
+  }
+  ~TerminalChild() {
+    if (!exited_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    close(master_);
+  }
+
+  bool AwaitScreen(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Screen().find(text) == std::string::npos) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  std::string Screen() {
+    std::lock_guard lock(mutex_);
+    return screen_;
+  }
+  void Type(const std::string& keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+  }
+  bool EchoOn() {
+    termios settings{};
+    if (tcgetattr(master_, &settings) != 0) std::abort();
+    return (settings.c_lflag & ECHO) != 0;
+  }
+  // The exit code within `limit`, or -1 if it still runs.
+  int WaitFor(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    exited_ = true;
+    reader_.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  int Wait() { return WaitFor(std::chrono::hours(1)); }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool exited_ = false;
+  std::mutex mutex_;
+  std::string screen_;
+  std::thread reader_;
+};
+
+TEST_F(CliProcessTest, CtrlCAtTheCookiePromptQuitsAndGivesTheEchoBack) {
+  LogInWith(2);
+  TerminalChild child(Args({"--cookie-stdin", "list"}));
+  ASSERT_TRUE(child.AwaitScreen("session cookie (not shown): ", std::chrono::seconds(20))) << child.Screen();
+  EXPECT_FALSE(child.EchoOn());
+  child.Type("BDUSS=half-pasted");
+  child.Type("\x03");
+  int code = child.WaitFor(std::chrono::seconds(3));
+  if (code == -1) {  // a person would press it again
+    child.Type("\x03");
+    code = child.WaitFor(std::chrono::seconds(3));
+  }
+  EXPECT_EQ(code, 130) << child.Screen();
+  EXPECT_TRUE(child.EchoOn());
+  // Nothing was sent, so there is nothing in flight to speak of.
+  EXPECT_EQ(child.Screen().find("request"), std::string::npos) << child.Screen();
+  EXPECT_EQ(child.Screen().find("half-pasted"), std::string::npos) << child.Screen();
+  EXPECT_TRUE(site.Requests().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/answer_listing.h"
 #include "cli/json_reader.h"
 #include "export/answer_export.h"
 #include "support/site_fixture.h"
@@ -35,7 +36,7 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie)};
+    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie), language, outIsTerminal, columns};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -69,6 +70,10 @@ class CliProgramTest : public SiteFixture {
   }
 
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
+
+  Language language = Language::English;
+  bool outIsTerminal = false;
+  int columns = 0;
 };
 
 const std::vector<std::string> kAwkwardTitles = {"手机充不进电怎么办", "He said \"hi\" \\ back",
@@ -245,7 +250,8 @@ TEST_F(CliProgramTest, IdsFromAFileThatMarksSomeRowsHideNoUnmarkedRow) {
     ASSERT_TRUE(HiddenRows("retry").empty());  // the one ticked row failed
     Cli({"hide", "--ids", path, "--yes"}, cookie);
     const std::set<size_t> allowed{4};
-    for (const size_t row : HiddenRows("retry")) EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
+    for (const size_t row : HiddenRows("retry"))
+      EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
   }
   std::remove(path.c_str());
 }
@@ -293,7 +299,7 @@ TEST_F(CliProgramTest, AsksOnATerminalAndRefusesWithoutOne) {
     const CliRun run = Cli({"hide", "--keywords", "Python"}, cookie, c.input, c.terminal);
     EXPECT_EQ(run.code, c.code) << c.input << run.err;
     EXPECT_EQ(HideRequests(), c.hides ? 1u : 0u) << c.input;
-    EXPECT_EQ(run.err.find("隐藏 1 条回答? [y/N]") != std::string::npos, c.terminal) << run.err;
+    EXPECT_EQ(run.err.find("hide 1 answers? [y/N]") != std::string::npos, c.terminal) << run.err;
     if (!c.terminal) {
       EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
     }
@@ -359,7 +365,7 @@ TEST_F(CliProgramTest, UsageErrors) {
   ASSERT_EQ(WriteFileWhole(badIds, "12\nabc\n"), "");
   const struct {
     std::vector<std::string> args;
-    const char* errorHas;
+    std::string errorHas;
   } cases[] = {
       {{}, "A subcommand is required"},
       {{"hide", "--yes"}, "Exactly 1 option"},
@@ -367,9 +373,13 @@ TEST_F(CliProgramTest, UsageErrors) {
       {{"hide", "--all", "--pace", "1", "--auto-slow"}, "excludes"},
       {{"hide", "--all", "--pace", "0"}, "--pace"},
       {{"list", "--format", "xml"}, "--format"},
-      {{"hide", "--ids", missing}, "cannot read"},
+      {{"hide", "--ids", missing}, "cannot read " + missing + ": No such file or directory"},
+      {{"hide", "--ids", ::testing::TempDir()}, "cannot read " + ::testing::TempDir() + ": Is a directory"},
       {{"hide", "--ids", badIds}, "line 2"},
       {{"--site-host", "example.com:80", "list"}, "on this machine"},
+      {{"--site-host", "127.0.0.1", "list"}, "\"127.0.0.1\" has no port"},
+      {{"--site-host", "localhost:", "list"}, "is not a port"},
+      {{"help", "delete"}, "delete"},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.args, cookie);
@@ -382,6 +392,303 @@ TEST_F(CliProgramTest, UsageErrors) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("QUILLMERE_COOKIE"), std::string::npos);
   EXPECT_NE(help.out.find("--site-host"), std::string::npos);
+
+  // help as a command: the program's help, or a command's.
+  const CliRun helpCommand = Cli({"help"}, std::nullopt);
+  EXPECT_EQ(helpCommand.code, 0);
+  EXPECT_EQ(helpCommand.out, help.out);
+  const CliRun helpHide = Cli({"help", "hide"}, std::nullopt);
+  EXPECT_EQ(helpHide.code, 0);
+  EXPECT_NE(helpHide.out.find("--keywords"), std::string::npos) << helpHide.out;
+  EXPECT_EQ(helpHide.out, Cli({"hide", "--help"}, std::nullopt).out);
+
+  const CliRun version = Cli({"--version"}, std::nullopt);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "quillmere-cli " QUILLMERE_VERSION "\n");
+  EXPECT_TRUE(site.Requests().empty());
+}
+
+// The program's own lines are in one language, the locale's; the window's words (statuses,
+// reasons) stay as they are in both.
+TEST_F(CliProgramTest, OwnLinesFollowTheLocale) {
+  const struct {
+    const char* lcAll;
+    const char* lang;
+    bool chinese;
+  } locales[] = {
+      {nullptr, "zh_CN.UTF-8", true}, {"", "zh_TW.UTF-8", true},  // an empty LC_ALL does not count
+      {"C", "zh_CN.UTF-8", false},    {nullptr, "en_US.UTF-8", false}, {nullptr, nullptr, false},
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool withCookie;
+    std::string input;
+    bool terminal;
+    const char* english;
+    const char* chinese;
+  } lines[] = {
+      {{"list"}, false, "", false, "no session: set QUILLMERE_COOKIE", "没有会话：请把已登录浏览器的 Cookie"},
+      {{"--site-host", "example.com:80", "list"}, true, "", false, "on this machine", "只接受本机上的模拟网站"},
+      {{"list", "--format", "json"}, true, "", false, "5 answers\n", "共 5 条回答\n"},
+      {{"hide", "--keywords", "Python"},
+       true,
+       "n\n",
+       true,
+       "hide 1 answers? [y/N] nothing was hidden\n",
+       "隐藏 1 条回答? [y/N] 未隐藏任何回答\n"},
+      {{"hide", "--keywords", "Python", "--yes"},
+       true,
+       "",
+       false,
+       "1 hidden, 0 failed (of 1 ticked)\n",
+       "已隐藏 1 条，失败 0 条（共勾选 1 条）\n"},
+      {{"--help"}, false, "", false, "Exit codes: 0 everything asked succeeded", "退出码：0 要求的都已完成"},
+  };
+  int n = 0;
+  for (const auto& locale : locales) {
+    language = LanguageFromLocale(locale.lcAll, nullptr, locale.lang);
+    for (const auto& line : lines) {
+      const std::string name = "lang" + std::to_string(n++);
+      const std::string cookie = AddAccount(name, kAwkwardTitles);
+      const CliRun run =
+          Cli(line.args, line.withCookie ? std::optional(cookie) : std::nullopt, line.input, line.terminal);
+      const std::string all = run.out + run.err;
+      const char* wanted = locale.chinese ? line.chinese : line.english;
+      const char* other = locale.chinese ? line.english : line.chinese;
+      EXPECT_NE(all.find(wanted), std::string::npos) << (locale.lang ? locale.lang : "-") << ": " << all;
+      EXPECT_EQ(all.find(other), std::string::npos) << (locale.lang ? locale.lang : "-") << ": " << all;
+      // The window's word for a hidden row is the same in both.
+      if (line.args.back() == "--yes") {
+        EXPECT_NE(run.out.find("隐藏成功"), std::string::npos) << run.out;
+      }
+    }
+  }
+  language = Language::English;
+}
+
+// An output that cannot be written is found before the first request: a hide must not run and
+// then lose the statuses it was asked to keep.
+TEST_F(CliProgramTest, AnOutputThatCannotBeWrittenStopsBeforeAnyRequest) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const std::string aFile = ::testing::TempDir() + "cli_plain_file";
+  ASSERT_EQ(WriteFileWhole(aFile, "x"), "");
+  const struct {
+    std::string output;
+    std::string errorHas;
+  } outputs[] = {
+      {::testing::TempDir() + "no_such_folder/result.csv",
+       "the folder " + ::testing::TempDir() + "no_such_folder does not exist"},
+      {::testing::TempDir(), "it is a folder"},
+      {aFile + "/result.csv", "Not a directory"},
+  };
+  for (const auto& o : outputs) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list", "-o"}, std::vector<std::string>{"hide", "--all", "--yes", "-o"}}) {
+      std::vector<std::string> args = command;
+      args.push_back(o.output);
+      const CliRun run = Cli(args, cookie);
+      EXPECT_EQ(run.code, 2) << o.output << "\n" << run.err;
+      EXPECT_NE(run.err.find("cannot write " + o.output + ": " + o.errorHas), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_TRUE(HiddenRows("u").empty());
+  std::remove(aFile.c_str());
+}
+
+// On a terminal the table keeps to its width; into a pipe or a file the titles stay whole.
+TEST_F(CliProgramTest, TheTableIsCutToTheTerminalOnly) {
+  const std::string longTitle = "手机充不进电怎么办，换了充电器也不行，是不是电池坏了还是主板坏了";
+  const std::string cookie = AddAccount("u", {longTitle, "Python"});
+  for (const bool terminal : {true, false}) {
+    outIsTerminal = terminal;
+    columns = 60;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--dry-run"}}) {
+      const CliRun run = Cli(args, cookie);
+      EXPECT_EQ(run.code, 0) << run.err;
+      std::istringstream lines(run.out);
+      std::string line;
+      while (std::getline(lines, line)) {
+        if (terminal) {
+          EXPECT_LE(DisplayWidth(line), 60) << line;
+        }
+      }
+      EXPECT_EQ(run.out.find(longTitle) != std::string::npos, !terminal) << run.out;
+      EXPECT_EQ(run.out.find("…") != std::string::npos, terminal) << run.out;
+    }
+  }
+  outIsTerminal = false;
+  columns = 0;
+}
+
+// Rows picked by --keywords, --keywords-file, --all or --ids, then --except unticks by the keyword
+// box's own rule: found at a character, case counting.
+TEST_F(CliProgramTest, KeywordFilesAndExceptionsPickWhatTheBoxWould) {
+  const std::vector<std::string> titles = {
+      "Python 入门",         // 0
+      "Django 部署 Python",  // 1
+      "Python Django ORM",   // 2
+      "Flask 还是 Django",   // 3
+      "python django 小写",  // 4
+      "微信 Python 机器人",  // 5
+      "手机",                // 6
+  };
+  const std::string keywordFile = ::testing::TempDir() + "cli_keywords.txt";
+  const std::string exceptFile = ::testing::TempDir() + "cli_except.txt";
+  ASSERT_EQ(WriteFileWhole(keywordFile, "Python\r\n\n  \n手机\n"), "");
+  ASSERT_EQ(WriteFileWhole(exceptFile,
+                           "\xEF\xBB\xBF"
+                           "Django\n微信\n"),
+            "");
+  const struct {
+    std::vector<std::string> args;
+    std::set<size_t> hidden;
+  } cases[] = {
+      // All Python answers except the Django ones.
+      {{"--keywords", "Python", "--except", "Django"}, {0, 5}},
+      {{"--keywords", "Python", "--except", "Django,微信"}, {0}},
+      {{"--keywords", "Python", "--except-file", exceptFile}, {0}},
+      {{"--all", "--except", "Django"}, {0, 4, 5, 6}},  // case counts: "django" stays ticked
+      {{"--keywords-file", keywordFile}, {0, 1, 2, 5, 6}},
+      {{"--keywords-file", keywordFile, "--except", "Django", "--except-file", exceptFile}, {0, 6}},
+      {{"--keywords", "Python", "--except", "Python"}, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "x" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, titles);
+    std::vector<std::string> args = {"hide", "--yes"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(HiddenRows(name), c.hidden) << run.out << run.err;
+    if (!c.hidden.empty()) {
+      EXPECT_NE(run.out.find(std::to_string(c.hidden.size()) + " hidden, 0 failed (of " +
+                             std::to_string(c.hidden.size()) + " ticked)"),
+                std::string::npos)
+          << run.out;
+    }
+  }
+
+  // --except against ids from a file too.
+  {
+    const std::string cookie = AddAccount("ids", titles);
+    const auto answers = site.Answers("ids");
+    const std::string idsFile = ::testing::TempDir() + "cli_except_ids.txt";
+    ASSERT_EQ(WriteFileWhole(idsFile, answers[1].id + "\n" + answers[3].id + "\n" + answers[6].id + "\n"), "");
+    const CliRun run = Cli({"hide", "--yes", "--ids", idsFile, "--except", "Django"}, cookie);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(HiddenRows("ids"), (std::set<size_t>{6}));
+    std::remove(idsFile.c_str());
+  }
+
+  // Keyword files that cannot be used stop before any request.
+  site.ClearRequests();
+  const std::string comma = ::testing::TempDir() + "cli_comma.txt";
+  const std::string blank = ::testing::TempDir() + "cli_blank.txt";
+  const std::string emoji = ::testing::TempDir() + "cli_emoji.txt";
+  ASSERT_EQ(WriteFileWhole(comma, "Python\nDjango,Flask\n"), "");
+  ASSERT_EQ(WriteFileWhole(blank, "\n  \r\n"), "");
+  ASSERT_EQ(WriteFileWhole(emoji, "Python\n\xF0\x9F\x98\x80\n"), "");
+  const struct {
+    std::vector<std::string> args;
+    std::string errorHas;
+  } refused[] = {
+      {{"--keywords-file", comma}, "line 2 holds a comma"},
+      {{"--all", "--except-file", comma}, "line 2 holds a comma"},
+      {{"--keywords-file", blank}, "no keyword in it"},
+      {{"--keywords-file", emoji}, "cannot hold"},
+      {{"--all", "--except", "\xF0\x9F\x98\x80"}, "cannot hold"},
+      {{"--keywords-file", ::testing::TempDir() + "no_such_keywords"}, "No such file or directory"},
+      {{"--keywords-file", keywordFile, "--keywords", "x"}, "Exactly 1 option"},
+  };
+  const std::string cookie = AddAccount("refused", titles);
+  site.ClearRequests();
+  for (const auto& r : refused) {
+    std::vector<std::string> args = {"hide", "--yes"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(r.errorHas), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(site.Requests().empty());
+  for (const auto& path : {keywordFile, exceptFile, comma, blank, emoji}) std::remove(path.c_str());
+}
+
+// Every option the help shows is in the manual page too.
+TEST_F(CliProgramTest, TheManualPageNamesEveryOption) {
+  std::ifstream file(QUILLMERE_MANUAL_PAGE);
+  ASSERT_TRUE(file) << QUILLMERE_MANUAL_PAGE;
+  const std::string manual(std::istreambuf_iterator<char>(file), {});
+  std::set<std::string> options;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"help"}, std::vector<std::string>{"help", "list"},
+        std::vector<std::string>{"help", "hide"}}) {
+    const std::string help = Cli(command, std::nullopt).out;
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+      const size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+      options.insert(help.substr(at, end - at));
+    }
+  }
+  EXPECT_EQ(options.count("--site-host"), 1u);
+  EXPECT_EQ(options.count("--except-file"), 1u);
+  for (std::string option : options) {
+    for (size_t dash = option.find('-'); dash != std::string::npos; dash = option.find('-', dash + 2)) {
+      option.replace(dash, 1, "\\-");
+    }
+    // The whole option, not the start of a longer one (--except in --except-file).
+    bool found = false;
+    for (size_t at = manual.find(option); at != std::string::npos && !found; at = manual.find(option, at + 1)) {
+      const char next = at + option.size() < manual.size() ? manual[at + option.size()] : '\n';
+      found = next == ' ' || next == '\n' || next == '"';
+    }
+    EXPECT_TRUE(found) << option;
+  }
+}
+
+// What the site writes reaches a terminal with its control characters shown, not obeyed: titles in
+// the table and the row lines, and the reasons of failed rows. JSON and CSV keep them exactly.
+TEST_F(CliProgramTest, TheSiteCannotSteerTheTerminal) {
+  site::Account account;
+  account.name = "ctl";
+  account.password = "pw";
+  // GBK bytes as the site sends them: ESC right after a lead byte (no GBK character), a bell.
+  const std::vector<Text> titles = {"A\x81\x1b[2J\x1b]0;owned\x07", "bell\x07\x07", "\xCA\xD6\xBB\xFA\x1b[31m"};
+  for (size_t i = 0; i < titles.size(); ++i) {
+    site::Answer answer;
+    answer.id = std::to_string(3000000 + i);
+    answer.checkCode = "c" + std::to_string(i);
+    answer.title = titles[i];
+    account.answers.push_back(answer);
+  }
+  site.AddAccount(account);
+  const std::string cookie = site.SessionCookieName() + "=" + site.Session("ctl");
+  const auto controls = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+    });
+  };
+
+  const CliRun table = Cli({"list"}, cookie);
+  EXPECT_EQ(controls(table.out), 0) << table.out;
+  EXPECT_NE(table.out.find("A\xEF\xBF\xBD\\x1b[2J\\x1b]0;owned\\x07"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("手机\\x1b[31m"), std::string::npos) << table.out;
+
+  const CliRun json = Cli({"list", "--format", "json"}, cookie);
+  EXPECT_NE(json.out.find("\"bell\\u0007\\u0007\""), std::string::npos) << json.out;
+
+  site::Fault refusal;
+  refusal.kind = site::FaultKind::ErrorStatus;
+  refusal.status = 503;
+  refusal.times = 1;
+  site.SetFault("/submit/user", refusal);
+  const CliRun hide = Cli({"hide", "--all", "--yes"}, cookie);
+  EXPECT_EQ(controls(hide.out + hide.err), 0) << hide.out << hide.err;
+  EXPECT_NE(hide.out.find("隐藏失败  3000000  A\xEF\xBF\xBD\\x1b[2J"), std::string::npos) << hide.out;
+  EXPECT_NE(hide.out.find("隐藏成功  3000001  bell\\x07\\x07"), std::string::npos) << hide.out;
+  EXPECT_NE(hide.out.find("网站回复 HTTP 503"), std::string::npos) << hide.out;
 }
 
 }  // namespace

@@ -38,6 +38,26 @@ TEST(ParseIdListTest, PlainListsAndEditedExports) {
   }
 }
 
+// What a spreadsheet on Chinese Windows saves: GBK, no byte-order mark. UTF-8 stays UTF-8, with or
+// without the mark, even where its bytes could also be read as GBK.
+TEST(ParseIdListTest, ACsvSavedInGbkIsReadAsGbk) {
+  const std::string utf8 = "ID,问题标题,答案编号,效验码\r\n1,手机充不进电,1001,a\r\n2,电脑,1002,b\r\n";
+  const struct {
+    std::string text;
+    Ids ids;
+  } cases[] = {
+      {GbkFromUtf8(utf8), {"1001", "1002"}},
+      {utf8, {"1001", "1002"}},
+      {"\xEF\xBB\xBF" + utf8, {"1001", "1002"}},
+      {GbkFromUtf8("答案编号,勾选\n1001,0\n1002,1\n"), {"1002"}},
+  };
+  for (const auto& c : cases) {
+    const IdList list = ParseIdList(c.text);
+    EXPECT_EQ(list.error, "") << c.text;
+    EXPECT_EQ(list.ids, c.ids) << c.text;
+  }
+}
+
 TEST(ParseIdListTest, RefusesWhatIsNoListOfIds) {
   const struct {
     const char* text;
@@ -83,9 +103,11 @@ TEST(CharacterGbkLacksTest, NamesTheFirstCharacterThatWouldTurnIntoAQuestionMark
     std::string lacking;
   } cases[] = {
       {"手机,Python，全角", ""},
-      {"a\xF0\x9F\x98\x80" "b", "\xF0\x9F\x98\x80"},  // an emoji
-      {"\xE2\x82\xA9", "\xE2\x82\xA9"},                // the won sign
-      {"ok\xFF", "\xFF"},                           // a byte that is no UTF-8
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "\xF0\x9F\x98\x80"},              // an emoji
+      {"\xE2\x82\xA9", "\xE2\x82\xA9"},  // the won sign
+      {"ok\xFF", "\xFF"},                // a byte that is no UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(CharacterGbkLacks(c.keywords), c.lacking) << c.keywords;
 }

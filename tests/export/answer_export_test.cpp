@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Text G(const char* utf8) { return GbkFromUtf8(utf8); }
+Text G(const char* utf8) {
+  return GbkFromUtf8(utf8);
+}
 
 ExportRow Row(const Text& title, bool ticked = false, const Text& reason = {}) {
   ExportRow row;
@@ -102,11 +104,44 @@ TEST(AnswerListCsvTest, HostileTitlesSurviveARoundTrip) {
   }
 }
 
+// A title a spreadsheet would run as a formula is written as text: a leading apostrophe, as
+// spreadsheet exporters do. Everything else, and the order of the rest, stays exact.
+TEST(AnswerListCsvTest, FormulaCellsAreWrittenAsText) {
+  const struct {
+    std::string title;    // UTF-8
+    std::string written;  // the field as a CSV reader gives it back
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+      {"+86 138", "'+86 138"},
+      {"-1 是多少", "'-1 是多少"},
+      {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+      {"\t=1+1", "'\t=1+1"},
+      {"\r=1+1", "'\r=1+1"},
+      {"1+1=2", "1+1=2"},
+      {"'quoted", "'quoted"},
+      {" =x", " =x"},
+      {"＝全角", "＝全角"},
+      {"", ""},
+  };
+  std::vector<ExportRow> rows;
+  for (const auto& c : cases) rows.push_back(Row(GbkFromUtf8(c.title), false, GbkFromUtf8("-" + c.title)));
+  const auto parsed = ParseCsv(AnswerListCsv(rows));
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ((*parsed)[i + 1][1], cases[i].written) << cases[i].title;
+    EXPECT_EQ((*parsed)[i + 1][6], "'-" + cases[i].title);  // a failure reason is a cell too
+    EXPECT_EQ((*parsed)[i + 1][2], "123");
+  }
+}
+
 TEST(ParseCsvTest, Forms) {
   using Records = std::vector<std::vector<std::string>>;
   EXPECT_EQ(*ParseCsv("a,b\r\nc,d"), (Records{{"a", "b"}, {"c", "d"}}));
   EXPECT_EQ(*ParseCsv("a,b\nc,d\n"), (Records{{"a", "b"}, {"c", "d"}}));
-  EXPECT_EQ(*ParseCsv("\xEF\xBB\xBF" "x"), (Records{{"x"}}));
+  EXPECT_EQ(*ParseCsv("\xEF\xBB\xBF"
+                      "x"),
+            (Records{{"x"}}));
   EXPECT_EQ(*ParseCsv("\"a\"\"b\",\"c,d\",\"\"\r\n"), (Records{{"a\"b", "c,d", ""}}));
   EXPECT_EQ(*ParseCsv(",\r\n"), (Records{{"", ""}}));
   EXPECT_TRUE(ParseCsv("")->empty());
