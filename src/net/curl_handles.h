@@ -18,6 +18,12 @@ namespace inet {
 // CURLE_ABORTED_BY_CALLBACK when it was cancelled first.
 int PerformCancellable(CURL* easy, Cancellation* cancel);
 
+// What a finished transfer came to, for a caller that wants to say why it
+// failed. `refused`: the transfer was stopped for a body or headers over the
+// limits. `redirects`: follow-ups made on the way.
+TransferOutcome DescribeTransfer(CURL* easy, int result, const Cancellation* cancel, bool refused,
+                                 std::chrono::steady_clock::time_point start, int redirects);
+
 // The process-wide cookie store's share handle, and an easy handle pointed at
 // it with its cookie engine on.
 CURLSH* SharedCookieStore();

@@ -49,7 +49,9 @@ void SetSimpleGetStallSeconds(long seconds) {
   stallSeconds.store(seconds);
 }
 
-Bytes SimpleHttpGet(const Text& url) {
+Bytes SimpleHttpGet(const Text& url) { return SimpleHttpGet(url, nullptr); }
+
+Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   Text address = TextOf(url);
   if (size_t hash = address.find('#'); hash != Text::npos) address.resize(hash);
   if (address.empty()) return {};
@@ -79,7 +81,13 @@ Bytes SimpleHttpGet(const Text& url) {
   // A stop of the run cuts the transfer at once; what arrived before it stays.
   inet::Cancellation cancel;
   const inet::LinkedToStop stoppable(cancel);
-  inet::PerformCancellable(h, &cancel);  // whatever went wrong, the caller judges the body alone
+  const auto start = std::chrono::steady_clock::now();
+  const int result = inet::PerformCancellable(h, &cancel);  // whatever went wrong, the caller judges the body
+  if (outcome) {
+    long redirects = 0;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+    *outcome = inet::DescribeTransfer(h, result, &cancel, false, start, static_cast<int>(redirects));
+  }
   curl_slist_free_all(headers);
   return body;
 }

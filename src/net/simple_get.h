@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "net/inet.h"
+#include "net/transfer_outcome.h"
 #include "text/gbk_text.h"
 
 // GET with the old-browser agent, HTTP/1.0, "Accept: */*", the system proxy
@@ -11,6 +12,8 @@
 // bytes when nothing could be read; what arrived when the body broke off or
 // was cut. A stop reaches it through the installed inet::StopLink.
 Bytes SimpleHttpGet(const Text& url);
+// The same, and says how the transfer ended (status, redirects, final address).
+Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome);
 
 // A GET that stalls (no byte for this many seconds) ends with what it has.
 // Bodies are cut at kSimpleGetMaxBytes.

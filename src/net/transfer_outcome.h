@@ -15,7 +15,8 @@ struct TransferOutcome {
     Refused,     // the connection was refused
     Reset,       // the connection broke (before or during the response)
     NameLookup,  // the host name could not be resolved
-    Stopped,     // cut off while under way (the user's stop; in the request engine, also its deadline)
+    Stopped,     // cut off from outside while under way (the user's stop)
+    Certificate, // the site's certificate did not pass the checks (wrong host, untrusted, expired)
     Failed,      // any other failure of the transfer
   };
   Kind kind = Kind::None;

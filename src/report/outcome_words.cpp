@@ -31,6 +31,14 @@ Text Gbk(const char* utf8) {
   return GbkFromUtf8(utf8);
 }
 
+// "host" of "scheme://host:port/path".
+Text HostOfAddress(const Text& url) {
+  const size_t scheme = url.find("://");
+  const size_t from = scheme == Text::npos ? 0 : scheme + 3;
+  const size_t end = url.find_first_of(":/?#", from);
+  return url.substr(from, end == Text::npos ? Text::npos : end - from);
+}
+
 }  // namespace
 
 Text DescribeFailure(const RowFailure& failure) {
@@ -52,6 +60,9 @@ Text DescribeFailure(const RowFailure& failure) {
       return Gbk("网站回复 HTTP ") + DecimalText(failure.status) + ": " + OneLine(failure.reply, 120);
     case Kind::Stopped:
       return Gbk("已停止: 网站可能已隐藏, 也可能没有隐藏");
+    case Kind::Certificate:
+      return Gbk("证书无效: ") + OneLine(failure.address, 200) +
+             Gbk(" 的证书没有通过校验 (网络上可能有人拦截), 请求未发送; 检查网络或代理");
     case Kind::MissingIdOrCode:
       return Gbk("缺少答案编号或效验码, 未发送请求");
     case Kind::NoReply:
@@ -85,6 +96,10 @@ RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Te
   switch (outcome.kind) {
     case Kind::Stopped:
       failure.kind = RowFailure::Kind::Stopped;
+      break;
+    case Kind::Certificate:
+      failure.kind = RowFailure::Kind::Certificate;
+      failure.address = HostOfAddress(outcome.finalUrl.empty() ? url : outcome.finalUrl);
       break;
     case Kind::TimedOut:
       failure.kind = RowFailure::Kind::TimedOut;

@@ -29,6 +29,7 @@ struct RowFailure {
     Reply,            // the site answered `status` with `reply`, not the confirmation
     Stopped,          // cut off by a stop: the site may or may not have hidden it
     MissingIdOrCode,  // the row has no answer id or no check code: nothing was sent
+    Certificate,      // `address` (a host) showed a certificate that failed the checks: nothing was sent
     NoReply,          // the transfer failed in some other way
   };
   Kind kind = Kind::None;
