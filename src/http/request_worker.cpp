@@ -141,6 +141,21 @@ int PortOfUrl(const Text& url) {
   return static_cast<int>(port);
 }
 
+int SecurePortOfUrl(const Text& url) {
+  if (AsciiLower(url.substr(0, 8)) != "https://") return 443;
+  Text rest = url.substr(8);
+  rest = TextBeforeFirst(TextBeforeFirst(TextBeforeFirst(rest, '/'), '?'), '#');
+  const std::size_t colon = rest.rfind(':');
+  if (colon == Text::npos || rest.find(']', colon) != Text::npos) return 443;
+  long long port = 0;
+  for (char c : rest.substr(colon + 1)) {
+    if (c < '0' || c > '9') return 443;
+    port = port * 10 + (c - '0');
+    if (port > 65535) return 443;
+  }
+  return port == 0 ? 443 : static_cast<int>(port);
+}
+
 bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel,
                    const std::shared_ptr<inet::OutcomeReport>& report) {
   buffer.Rewind();
@@ -171,7 +186,7 @@ bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellat
                              : net.OpenSession(agent, inet::kOpenTypeProxy, "http=" + TextOf(proxy), cancel, report);
   inet::Handle connection = 0;
   inet::Handle request = 0;
-  if (session) connection = net.Connect(session, host, secure ? 443 : PortOfUrl(url));
+  if (session) connection = net.Connect(session, host, secure ? SecurePortOfUrl(url) : PortOfUrl(url));
   if (connection) {
     request = net.OpenRequest(connection, method, path, "HTTP/1.1", RequestFlags(secure, cookies, followRedirects));
   }

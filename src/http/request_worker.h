@@ -22,6 +22,8 @@ Text PathOfUrl(const Text& url);
 // The port of a URL: the number after the host's ":", 80 without one, 0 when
 // what follows the ":" is not a number.
 int PortOfUrl(const Text& url);
+// The port of an "https://" address: the one it names, 443 without one.
+int SecurePortOfUrl(const Text& url);
 // The text between the first `left` (searched from `start`) and the next
 // `right` after it; empty when either is missing.
 Text TextBetween(const Text& text, const Text& left, const Text& right, int start = 1, bool ignoreCase = true);

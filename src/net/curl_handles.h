@@ -24,6 +24,10 @@ int PerformCancellable(CURL* easy, Cancellation* cancel);
 TransferOutcome DescribeTransfer(CURL* easy, int result, const Cancellation* cancel, bool refused,
                                  std::chrono::steady_clock::time_point start, int redirects);
 
+// Sets what every transfer to the site shares: the routing (net/routing.h)
+// and the checks of the peer's certificate and name, which are never off.
+void ApplyRouting(CURL* easy);
+
 // The process-wide cookie store's share handle, and an easy handle pointed at
 // it with its cookie engine on.
 CURLSH* SharedCookieStore();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/cookie_rules.h"
 #include "net/cookie_store.h"
 #include "net/curl_handles.h"
 #include "net/header_text.h"
@@ -269,18 +270,28 @@ class CurlImplementation : public Inet {
   static void Configure(Request& request, CURL* easy, const Text& headers, const Bytes& body) {
     const Connection& connection = request.connection;
     const Session& session = connection.session;
-    bool secure = (request.flags & kFlagSecure) != 0;
-    std::string scheme = secure ? "https" : "http";
-    std::string url =
-        scheme + "://" + connection.host + ":" + std::to_string(connection.port) + EscapePath(request.path);
+    // Plain http is for this machine alone: to any other host the request
+    // goes over https, the default port with it.
+    const bool secure = (request.flags & kFlagSecure) != 0 || !IsLoopbackHost(connection.host);
+    const std::string scheme = secure ? "https" : "http";
+    const int port = secure && (request.flags & kFlagSecure) == 0 && connection.port == 80 ? 443 : connection.port;
+    std::string url = scheme + "://" + connection.host + ":" + std::to_string(port) + EscapePath(request.path);
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // A direct session ignores the proxy environment variables.
-    std::string proxy = session.accessType == kOpenTypeProxy ? ProxyFor(session.proxy, scheme) : "";
-    if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    // A session without a proxy of its own takes the system's, as the page
+    // requests do (the proxy environment variables, this machine excepted):
+    // on a network where only the proxy reaches out, every request must take it.
+    if (session.accessType == kOpenTypeProxy) {
+      std::string proxy = ProxyFor(session.proxy, scheme);
+      if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
+      curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    } else {
+      const std::string noProxy = NoProxyList();
+      curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+    }
+    ApplyRouting(easy);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      request.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     // Redirects are followed by FollowRedirects, not by libcurl.
@@ -346,7 +357,7 @@ class CurlImplementation : public Inet {
       // Resolved against the request's URL (a relative Location included) as libcurl would follow it.
       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
       if (!IsRedirect(status) || !location) return result;
-      const std::string next = location;  // owned by the handle until the next transfer
+      const std::string next = UpgradedUrl(location);  // the handle owns `location` until the next transfer
       if (RedirectBecomesGet(status, method)) {
         method = "GET";
         bodyDropped = true;

@@ -1,8 +1,12 @@
 #include <curl/curl.h>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
+#include "net/cookie_rules.h"
 #include "net/curl_handles.h"
+#include "net/routing.h"
 
 namespace inet {
 
@@ -21,10 +25,69 @@ CURLM* ThreadMultiHandle() {
 
 std::once_flag readyOnce;
 
+// Read by every transfer, written before the first: a copy under a lock, each
+// transfer holding its own reference for as long as libcurl may read it.
+struct RoutingState {
+  Routing routing;
+  curl_slist* resolve = nullptr;
+  ~RoutingState() { curl_slist_free_all(resolve); }
+};
+std::mutex routingMutex;
+std::shared_ptr<RoutingState> routingState = std::make_shared<RoutingState>();
+
+std::shared_ptr<RoutingState> CurrentRoutingState() {
+  std::lock_guard lock(routingMutex);
+  return routingState;
+}
+
 }  // namespace
 
 void EnsureReady() {
   std::call_once(readyOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Routing SetRouting(const Routing& routing) {
+  auto state = std::make_shared<RoutingState>();
+  state->routing = routing;
+  for (const std::string& entry : routing.resolve) state->resolve = curl_slist_append(state->resolve, entry.c_str());
+  std::lock_guard lock(routingMutex);
+  // Never freed while a transfer may still read it: the old state stays alive
+  // with the process (it is set once or twice, by a demo or a test).
+  static std::vector<std::shared_ptr<RoutingState>> kept;
+  kept.push_back(routingState);
+  Routing before = routingState->routing;
+  routingState = std::move(state);
+  return before;
+}
+
+namespace {
+
+// Called once a connection is made, before the request goes out: a request
+// in clear text goes to this machine or nowhere, whatever redirect led there.
+int RefuseClearTextOffThisMachine(void* easy, char* primaryIp, char*, int, int) {
+  char* scheme = nullptr;
+  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_SCHEME, &scheme);
+  const bool clear = scheme && AsciiLower(scheme) == "http";
+  if (clear && !(primaryIp && IsLoopbackHost(primaryIp))) return CURL_PREREQFUNC_ABORT;
+  return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace
+
+void ApplyRouting(CURL* easy) {
+  const std::shared_ptr<RoutingState> state = CurrentRoutingState();
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, RefuseClearTextOffThisMachine);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, easy);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (state->resolve) curl_easy_setopt(easy, CURLOPT_RESOLVE, state->resolve);
+  if (!state->routing.trustedCertificatePem.empty()) {
+    curl_blob blob{};
+    blob.data = const_cast<char*>(state->routing.trustedCertificatePem.data());
+    blob.len = state->routing.trustedCertificatePem.size();
+    blob.flags = CURL_BLOB_COPY;
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
 }
 
 int PerformCancellable(CURL* easy, Cancellation* cancel) {

@@ -1,6 +1,9 @@
 #include "net/header_text.h"
 
 #include <cctype>
+#include <cstdlib>
+
+#include "net/cookie_rules.h"
 
 namespace inet {
 
@@ -88,6 +91,44 @@ Text DefaultPath(const Text& url) {
   Text path = url.substr(pathAt, url.find_first_of("?#", pathAt) - pathAt);
   std::size_t last = path.rfind('/');
   return last == 0 ? Text("/") : path.substr(0, last);
+}
+
+std::string UpgradedUrl(const std::string& url) {
+  if (url.size() < 7 || AsciiLower(url.substr(0, 7)) != "http://") return url;
+  const size_t hostAt = 7;
+  const size_t authorityEnd = url.find_first_of("/?#", hostAt);
+  const std::string authority = url.substr(hostAt, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - hostAt);
+  const std::string hostAndPort = authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+  std::string host = hostAndPort;
+  std::string port;
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close != std::string::npos) {
+      port = host.substr(close + 1);
+      host = host.substr(0, close + 1);
+    }
+  } else if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
+    port = host.substr(colon);
+    host = host.substr(0, colon);
+  }
+  if (IsLoopbackHost(host)) return url;
+  std::string upgraded = "https://" + url.substr(hostAt);
+  if (port == ":80") {
+    const size_t portAt = 8 + (hostAndPort.size() - port.size()) + (authority.size() - hostAndPort.size());
+    upgraded.erase(portAt, port.size());
+  }
+  return upgraded;
+}
+
+std::string NoProxyList() {
+  std::string list = "127.0.0.1,localhost,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (std::string(value) == "*") return "*";
+    return std::string(value) + "," + list;
+  }
+  return list;
 }
 
 }  // namespace inet

@@ -27,6 +27,15 @@ std::string EscapePath(const Text& path);
 // the proxy for one scheme, empty when none applies.
 std::string ProxyFor(const Text& list, std::string_view scheme);
 
+// The site is reached over https alone: an "http://" address of a host that
+// is not this machine becomes "https://" (an explicit port 80 becomes the
+// default, 443). Everything else is returned as it is.
+std::string UpgradedUrl(const std::string& url);
+
+// The hosts that the system proxy is not used for: those the environment
+// names (no_proxy, NO_PROXY), and always this machine itself.
+std::string NoProxyList();
+
 // The directory of the URL's path: "/" for "http://host" or "http://host/x".
 Text DefaultPath(const Text& url);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/curl_handles.h"
+#include "net/header_text.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -30,19 +31,6 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The hosts that the system proxy is not used for: those the environment
-// names, and, as browsers do, this machine itself.
-std::string NoProxyList() {
-  std::string list = "127.0.0.1,localhost,::1";
-  for (const char* name : {"no_proxy", "NO_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    if (std::string(value) == "*") return "*";
-    return std::string(value) + "," + list;
-  }
-  return list;
-}
-
 }  // namespace
 
 void SetSimpleGetStallSeconds(long seconds) {
@@ -52,7 +40,7 @@ void SetSimpleGetStallSeconds(long seconds) {
 Bytes SimpleHttpGet(const Text& url) { return SimpleHttpGet(url, nullptr); }
 
 Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
-  Text address = TextOf(url);
+  Text address = inet::UpgradedUrl(TextOf(url));
   if (size_t hash = address.find('#'); hash != Text::npos) address.resize(hash);
   if (address.empty()) return {};
   inet::EnsureReady();
@@ -63,13 +51,14 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect may not lead off this machine in clear text.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, AsciiLower(address.substr(0, 8)) == "https://" ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
   curl_easy_setopt(h, CURLOPT_USERAGENT, fixed::SimpleGetAgent().c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
-  const std::string noProxy = NoProxyList();
+  const std::string noProxy = inet::NoProxyList();
   curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -78,6 +67,7 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   inet::UseSharedCookies(h);
+  inet::ApplyRouting(h);
   // A stop of the run cuts the transfer at once; what arrived before it stays.
   inet::Cancellation cancel;
   const inet::LinkedToStop stoppable(cancel);

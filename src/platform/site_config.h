@@ -6,6 +6,9 @@
 // the program uses the real hosts; tests and the demo point every host at a
 // stand-in site on 127.0.0.1.
 struct SiteConfig {
+  // "https" for the real site: the session cookie never crosses the network
+  // in clear text. Plain "http" only for a stand-in on this machine.
+  Text scheme = "https";
   // Host (with ":port" where not 80) of the Q&A site's answer pages and hide endpoint.
   Text siteHost = "zhidao.baidu.com";
   // Host of the mobile login page.
@@ -27,9 +30,14 @@ SiteConfig SetSite(const SiteConfig& config);
 // Every host at 127.0.0.1:port, the publisher pages on the same server.
 SiteConfig LocalSiteConfig(int port);
 
-// "http://" + site host + "/uhome/answer?filter=1&pn=" + offset.
+// Every host at the given names, each with ":port", over https: a stand-in on
+// this machine that serves the site's own names over TLS (the transport's
+// routing sends them to it).
+SiteConfig NamedSiteConfig(int port);
+
+// scheme + "://" + site host + "/uhome/answer?filter=1&pn=" + offset.
 Text AnswerPageUrl(int pageOffset);
-// "http://" + site host + "/submit/user".
+// scheme + "://" + site host + "/submit/user".
 Text HideEndpointUrl();
 // The mobile login page with its return address, byte for byte as the site expects.
 Text LoginAddress(const SiteConfig& config);

@@ -82,8 +82,8 @@ class LoginWindowTest : public ::testing::Test {
 
 TEST(LoginAddressTest, RealConfigurationGivesTheSitesLoginAddressByteForByte) {
   EXPECT_EQ(LoginAddress(SiteConfig{}),
-            "http://wappass.baidu.com/passport?login&tpl=zd"
-            "&u=http%3A%2F%2Fwapiknow.baidu.com%2F%3Fssid%3D0%26from%3D0%26bd_page_type%3D1%26uid%3D"
+            "https://wappass.baidu.com/passport?login&tpl=zd"
+            "&u=https%3A%2F%2Fwapiknow.baidu.com%2F%3Fssid%3D0%26from%3D0%26bd_page_type%3D1%26uid%3D"
             "4F7A1C9E2B8D46A0953E7C1D0B6F2A85%26pu%3Dsz%2540224_220%26idx%3D20000%26itj%3D24"
             "&from=0&regtype=1&ssid=0&uid=4F7A1C9E2B8D46A0953E7C1D0B6F2A85"
             "&pu=sz%40224_220%2Cos%40&bd_page_type=1&init=middle&step=1");

@@ -57,18 +57,28 @@ TEST_F(SimpleGetTest, LoopbackNeverGoesThroughTheProxy) {
   unsetenv("no_proxy");
   unsetenv("NO_PROXY");
   setenv("http_proxy", proxy.Url("").c_str(), 1);
+  setenv("https_proxy", proxy.Url("").c_str(), 1);
   const Bytes direct = SimpleHttpGet(site.Url("/page"));
   const Bytes byName = SimpleHttpGet("http://localhost:" + std::to_string(site.Port()) + "/page");
-  // A host that is not this machine still goes through the proxy.
-  const Bytes elsewhere = SimpleHttpGet("http://answers.invalid/page");
+  // A host that is not this machine still goes through the proxy, and over
+  // https: a tunnel, not a request in clear text.
+  SimpleHttpGet("http://answers.invalid/page");
+  const size_t throughProxy = proxy.Requests().size();
+  // The user's own no_proxy adds to this machine's exemption.
+  setenv("no_proxy", "answers.invalid", 1);
+  const Bytes directWithOwnList = SimpleHttpGet(site.Url("/page"));
+  SimpleHttpGet("http://answers.invalid/page");
   unsetenv("http_proxy");
+  unsetenv("https_proxy");
+  unsetenv("no_proxy");
   if (!saved.empty()) setenv("no_proxy", saved.c_str(), 1);
   if (!savedUpper.empty()) setenv("NO_PROXY", savedUpper.c_str(), 1);
   EXPECT_EQ(direct, "from the site");
   EXPECT_EQ(byName, "from the site");
-  EXPECT_EQ(elsewhere, "from the proxy");
-  ASSERT_EQ(proxy.Requests().size(), 1u);
-  EXPECT_EQ(proxy.Requests()[0].requestLine, "GET http://answers.invalid/page HTTP/1.0");
+  EXPECT_EQ(directWithOwnList, "from the site");
+  ASSERT_EQ(throughProxy, 1u);
+  EXPECT_EQ(proxy.Requests()[0].requestLine, "CONNECT answers.invalid:443 HTTP/1.1");
+  EXPECT_EQ(proxy.Requests().size(), 1u) << "a host the user's no_proxy names went through the proxy";
 }
 
 TEST_F(SimpleGetTest, SharedCookiesGoOutAndStoredOnesComeBack) {

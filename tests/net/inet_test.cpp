@@ -80,12 +80,18 @@ TEST(CurlInet, SharedCookiesUnlessTurnedOff) {
 
 TEST(CurlInet, ProxyPerScheme) {
   RawHttpServer proxy(ScriptedReply::Answer("via proxy"));
-  Exchange exchange = Perform("example.invalid", 8080, "/p", kPlain, "", "HTTP/1.1", kOpenTypeProxy,
-                              "http=127.0.0.1:" + std::to_string(proxy.Port()));
-  EXPECT_EQ(exchange.body, "via proxy");
+  const std::string at = "127.0.0.1:" + std::to_string(proxy.Port());
+  // Plain http to this machine takes the http entry.
+  Exchange local = Perform("127.0.0.2", 8080, "/p", kPlain, "", "HTTP/1.1", kOpenTypeProxy, "http=" + at);
+  EXPECT_EQ(local.body, "via proxy");
   ASSERT_EQ(proxy.Requests().size(), 1u);
-  EXPECT_EQ(proxy.Requests()[0].requestLine, "GET http://example.invalid:8080/p HTTP/1.1");
-  EXPECT_EQ(proxy.Requests()[0].Header("Host"), "example.invalid:8080");
+  EXPECT_EQ(proxy.Requests()[0].requestLine, "GET http://127.0.0.2:8080/p HTTP/1.1");
+  EXPECT_EQ(proxy.Requests()[0].Header("Host"), "127.0.0.2:8080");
+  // Another host is reached over https alone: through the https entry, as a
+  // tunnel, never as a request in clear text to the proxy.
+  Perform("example.invalid", 8080, "/p", kPlain, "", "HTTP/1.1", kOpenTypeProxy, "http=" + at + " https=" + at);
+  ASSERT_EQ(proxy.Requests().size(), 2u);
+  EXPECT_EQ(proxy.Requests()[1].requestLine, "CONNECT example.invalid:8080 HTTP/1.1");
 }
 
 TEST(CurlInet, RejectsWhatCannotBeAddressed) {
