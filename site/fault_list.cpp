@@ -18,10 +18,15 @@ bool ParseNumber(const std::string& text, int& out) {
 
 bool ParseFault(const std::string& entry, std::string& path, Fault& fault, std::string& error) {
   static const std::map<std::string, FaultKind> kinds = {
-      {"latency", FaultKind::Latency},    {"stall", FaultKind::Stall},
-      {"reset", FaultKind::ResetMidBody}, {"wrongcounts", FaultKind::WrongCounts},
-      {"error", FaultKind::ErrorStatus},  {"hugeheaders", FaultKind::HugeHeaders},
-      {"drop", FaultKind::Drop},          {"redirect", FaultKind::Redirect},
+      {"latency", FaultKind::Latency},
+      {"stall", FaultKind::Stall},
+      {"reset", FaultKind::ResetMidBody},
+      {"wrongcounts", FaultKind::WrongCounts},
+      {"error", FaultKind::ErrorStatus},
+      {"hugeheaders", FaultKind::HugeHeaders},
+      {"drop", FaultKind::Drop},
+      {"redirect", FaultKind::Redirect},
+      {"close", FaultKind::CloseAfterReply},
   };
   std::istringstream words(entry);
   std::string kind;

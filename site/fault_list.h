@@ -10,7 +10,7 @@
 // --fault take them: entries separated by ";", each
 // "KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]".
 // KIND: latency (needs ms), stall, reset, wrongcounts, error (status, default
-// 500), redirect (status, default 302), hugeheaders, drop.
+// 500), redirect (status, default 302), hugeheaders, drop, close.
 namespace site {
 
 struct FaultEntry {

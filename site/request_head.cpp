@@ -69,6 +69,31 @@ std::string HeaderValue(const RecordedRequest& request, std::string_view name) {
   return {};
 }
 
+bool WantsKeepAlive(const RecordedRequest& request) {
+  const std::string& line = request.requestLine;
+  const size_t blank = line.rfind(' ');
+  const std::string version = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  bool close = false;
+  bool keepAlive = false;
+  for (const auto& [name, value] : request.headers) {
+    if (!EqualsIgnoreCase(name, "Connection")) continue;
+    // A list of tokens: "keep-alive, Upgrade".
+    size_t pos = 0;
+    while (pos <= value.size()) {
+      size_t comma = value.find(',', pos);
+      const std::string token = TrimmedBlanks(
+          std::string_view(value).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+      if (EqualsIgnoreCase(token, "close")) close = true;
+      if (EqualsIgnoreCase(token, "keep-alive")) keepAlive = true;
+      if (comma == std::string::npos) break;
+      pos = comma + 1;
+    }
+  }
+  if (close) return false;
+  if (version == "HTTP/1.1") return true;
+  return version == "HTTP/1.0" && keepAlive;
+}
+
 void SplitTarget(const std::string& requestLine, std::string& path, std::string& query) {
   std::string target;
   size_t first = requestLine.find(' ');

@@ -15,6 +15,8 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // in wire order, values without surrounding blanks
   std::string body;                                          // as received
   std::string rawHead;  // the request line and headers byte for byte, up to and including the blank line
+  int connection = 0;   // which connection of the site it came on, counting from 1
+  bool tls = false;     // it came over TLS
 };
 
 // What the site reads from the bytes of a request received so far.
@@ -44,6 +46,10 @@ bool QueryValue(std::string_view query, std::string_view key, std::string& value
 
 // The value of the first header of that name (any letter case); empty when absent.
 std::string HeaderValue(const RecordedRequest& request, std::string_view name);
+
+// Whether the client asks to keep the connection for another request:
+// HTTP/1.1 unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
+bool WantsKeepAlive(const RecordedRequest& request);
 
 // The target of "GET /path?query HTTP/1.1" split into path and query; a
 // proxy-style absolute target loses its scheme and host.

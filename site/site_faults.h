@@ -25,6 +25,9 @@ enum class FaultKind {
   HugeHeaders,   // the normal reply behind more than 2 KB of headers and several Set-Cookie lines
   Drop,          // not a byte of reply: the connection is reset at once (a dropped connection)
   Redirect,      // `status` (a 3xx; 302 otherwise) to `location`, as the site answers once a login expired
+  // The normal reply, still announcing keep-alive, then the connection is
+  // closed: the client finds its kept connection gone on the next request.
+  CloseAfterReply,
 };
 
 struct Fault {

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   app.add_option("--port", port, "port on 127.0.0.1 (0: a free one)")->check(CLI::Range(0, 65535));
   app.add_option("--fault", faultList,
                  "faults, separated by \";\": KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]; "
-                 "KIND: latency, stall, reset, wrongcounts, error, redirect, hugeheaders, drop");
+                 "KIND: latency, stall, reset, wrongcounts, error, redirect, hugeheaders, drop, close");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

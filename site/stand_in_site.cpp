@@ -28,7 +28,11 @@ StandInSite::~StandInSite() {
 }
 
 bool StandInSite::Start(int port) {
-  if (acceptThread_.joinable()) return false;
+  return Listen(plain_, port);
+}
+
+bool StandInSite::Listen(Listener& listener, int port) {
+  if (listener.thread.joinable()) return false;
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   int one = 1;
@@ -43,20 +47,21 @@ bool StandInSite::Start(int port) {
   }
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  if (pipe2(wakePipe_, O_CLOEXEC) != 0) {
+  // One wake pipe for both listeners and all their connections.
+  if (wakePipe_[0] < 0 && pipe2(wakePipe_, O_CLOEXEC) != 0) {
     close(fd);
     return false;
   }
   fcntl(fd, F_SETFL, O_NONBLOCK);
-  listenSocket_ = fd;
-  port_ = ntohs(address.sin_port);
+  listener.socket = fd;
+  listener.port = ntohs(address.sin_port);
   stopping_ = false;
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  listener.thread = std::thread([this, &listener] { AcceptLoop(listener); });
   return true;
 }
 
 void StandInSite::Stop() {
-  if (!acceptThread_.joinable()) return;
+  if (wakePipe_[0] < 0) return;
   {
     std::lock_guard lock(stopMutex_);
     stopping_ = true;
@@ -64,31 +69,35 @@ void StandInSite::Stop() {
   stopped_.notify_all();
   char byte = 1;
   (void)!write(wakePipe_[1], &byte, 1);
-  acceptThread_.join();
+  for (Listener* listener : {&plain_}) {
+    if (listener->thread.joinable()) listener->thread.join();
+  }
   std::vector<std::unique_ptr<Connection>> connections;
   {
     std::lock_guard lock(connectionsMutex_);
     connections.swap(connections_);
   }
   for (auto& connection : connections) connection->thread.join();
-  close(listenSocket_);
+  for (Listener* listener : {&plain_}) {
+    if (listener->socket >= 0) close(listener->socket);
+    listener->socket = -1;
+  }
   close(wakePipe_[0]);
   close(wakePipe_[1]);
-  listenSocket_ = -1;
   wakePipe_[0] = wakePipe_[1] = -1;
 }
 
 int StandInSite::Port() const {
-  return port_;
+  return plain_.port;
 }
 
 std::string StandInSite::SessionCookieName() const {
   return SiteRoutes::kSessionCookie;
 }
 
-void StandInSite::AcceptLoop() {
+void StandInSite::AcceptLoop(Listener& listener) {
   while (!stopping_) {
-    int ready = WaitSocket(listenSocket_, POLLIN, wakePipe_[0], 1000);
+    int ready = WaitSocket(listener.socket, POLLIN, wakePipe_[0], 1000);
     if (ready < 0) break;
     {
       // Finished connections give back their threads.
@@ -103,19 +112,22 @@ void StandInSite::AcceptLoop() {
       }
     }
     if (ready == 0) continue;
-    int client = accept4(listenSocket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int client = accept4(listener.socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) {
       // Out of descriptors or the like: do not spin on a listen socket that stays readable.
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) WaitOrStop(50);
       continue;
     }
+    // Every reply leaves in one write, so nothing waits on Nagle and a delayed ACK.
     int one = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int connectionId = ++connectionsSoFar_;
+    const bool tls = listener.tls;
     auto connection = std::make_unique<Connection>();
     Connection* raw = connection.get();
     try {
-      raw->thread = std::thread([this, client, raw] {
-        Serve(client);
+      raw->thread = std::thread([this, client, connectionId, tls, raw] {
+        Serve(client, connectionId, tls);
         raw->done = true;
       });
     } catch (const std::system_error&) {
@@ -132,47 +144,57 @@ bool StandInSite::WaitOrStop(int milliseconds) const {
   return !stopped_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_.load(); });
 }
 
-void StandInSite::Serve(int socket) {
-  WireStream stream(socket, wakePipe_[0]);
+void StandInSite::Serve(int socket, int connectionId, bool tls) {
+  auto stream = std::make_unique<WireStream>(socket, wakePipe_[0]);
+  // Bytes read past one request belong to the next (a pipelining client).
   std::string pending;
-  ParsedRequest parsed = ReadRequest(stream, pending, kIdleMilliseconds);
-  if (!parsed.received) return;
-  {
-    std::lock_guard lock(requestsMutex_);
-    requests_.push_back(parsed.record);
-  }
-  const RecordedRequest& request = parsed.record;
-  std::string path;
-  std::string query;
-  SplitTarget(request.requestLine, path, query);
+  for (;;) {
+    ParsedRequest parsed = ReadRequest(*stream, pending, kIdleMilliseconds);
+    if (!parsed.received) return;
+    parsed.record.connection = connectionId;
+    parsed.record.tls = tls;
+    {
+      std::lock_guard lock(requestsMutex_);
+      requests_.push_back(parsed.record);
+    }
+    const RecordedRequest& request = parsed.record;
+    std::string path;
+    std::string query;
+    SplitTarget(request.requestLine, path, query);
 
-  Fault fault = faults_.Take(path, query);
-  if (fault.kind == FaultKind::Latency && !WaitOrStop(fault.milliseconds)) return;
+    Fault fault = faults_.Take(path, query);
+    if (fault.kind == FaultKind::Latency && !WaitOrStop(fault.milliseconds)) return;
 
-  SiteReply reply;
-  if (fault.kind == FaultKind::ErrorStatus) {
-    // Refused before any handler runs: the request changes nothing.
-    reply.status = fault.status;
-    reply.body = ErrorPage(fault.status);
-  } else if (fault.kind == FaultKind::Redirect) {
-    reply.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
-    reply.headers.emplace_back("Location", fault.location);
-    reply.body = RedirectPage(fault.location);
-  } else if (parsed.refusal) {
-    reply.status = parsed.refusal;
-    reply.body = ErrorPage(parsed.refusal);
-  } else {
-    reply = routes_.Handle(request, path, query, fault);
-  }
-  if (fault.kind == FaultKind::HugeHeaders) {
-    for (auto& line : HugeHeaderLines()) reply.headers.push_back(std::move(line));
-  }
+    SiteReply reply;
+    if (fault.kind == FaultKind::ErrorStatus) {
+      // Refused before any handler runs: the request changes nothing.
+      reply.status = fault.status;
+      reply.body = ErrorPage(fault.status);
+    } else if (fault.kind == FaultKind::Redirect) {
+      reply.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
+      reply.headers.emplace_back("Location", fault.location);
+      reply.body = RedirectPage(fault.location);
+    } else if (parsed.refusal) {
+      reply.status = parsed.refusal;
+      reply.body = ErrorPage(parsed.refusal);
+    } else {
+      reply = routes_.Handle(request, path, query, fault);
+    }
+    if (fault.kind == FaultKind::HugeHeaders) {
+      for (auto& line : HugeHeaderLines()) reply.headers.push_back(std::move(line));
+    }
 
-  std::string wire = ReplyHead(reply, "close");
-  if (SendFaultyReply(stream, fault, wire, reply.body)) return;
-  bool headOnly = request.requestLine.rfind("HEAD ", 0) == 0;
-  if (!headOnly) wire += reply.body;
-  if (stream.SendAll(wire)) stream.CloseGracefully();
+    // A refused request may have left its body unread: the connection cannot go on.
+    const bool keepAlive = parsed.refusal == 0 && WantsKeepAlive(request);
+    std::string wire = ReplyHead(reply, keepAlive ? "keep-alive" : "close");
+    if (SendFaultyReply(*stream, fault, wire, reply.body)) return;
+    if (request.requestLine.rfind("HEAD ", 0) != 0) wire += reply.body;
+    if (!stream->SendAll(wire)) return;
+    if (!keepAlive || fault.kind == FaultKind::CloseAfterReply) {
+      stream->CloseGracefully();
+      return;
+    }
+  }
 }
 
 void StandInSite::AddAccount(Account account) {

@@ -22,9 +22,9 @@
 // hide endpoint and the publisher's pages. Tests, benchmarks and the demo talk
 // to it on 127.0.0.1.
 //
-// It is its own HTTP/1.0 and 1.1 server (one thread per connection, every
-// reply with "Connection: close"): reading the raw bytes is what lets it keep
-// the headers in wire order and inject faults at byte level.
+// It is its own HTTP/1.0 and 1.1 server (one thread per connection, kept
+// alive between requests as the client asks): reading the raw bytes is what
+// lets it keep the headers in wire order and inject faults at byte level.
 namespace site {
 
 class StandInSite {
@@ -67,23 +67,29 @@ class StandInSite {
 
  private:
   struct Connection;
+  struct Listener {
+    int socket = -1;
+    int port = 0;
+    bool tls = false;
+    std::thread thread;
+  };
 
-  void AcceptLoop();
-  void Serve(int socket);
+  bool Listen(Listener& listener, int port);
+  void AcceptLoop(Listener& listener);
+  void Serve(int socket, int connectionId, bool tls);
   bool WaitOrStop(int milliseconds) const;
 
   SiteRoutes routes_;
   FaultTable faults_;
   mutable std::mutex requestsMutex_;
   std::vector<RecordedRequest> requests_;
+  std::atomic<int> connectionsSoFar_{0};
 
   mutable std::mutex stopMutex_;
   mutable std::condition_variable stopped_;
   std::atomic<bool> stopping_{false};
-  int listenSocket_ = -1;
   int wakePipe_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread acceptThread_;
+  Listener plain_;
   std::mutex connectionsMutex_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
