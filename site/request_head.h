@@ -14,9 +14,10 @@ struct RecordedRequest {
   std::string requestLine;                                   // without CR LF
   std::vector<std::pair<std::string, std::string>> headers;  // in wire order, values without surrounding blanks
   std::string body;                                          // as received
-  std::string rawHead;  // the request line and headers byte for byte, up to and including the blank line
-  int connection = 0;   // which connection of the site it came on, counting from 1
-  bool tls = false;     // it came over TLS
+  std::string rawHead;      // the request line and headers byte for byte, up to and including the blank line
+  int connection = 0;       // which connection of the site it came on, counting from 1
+  bool tls = false;         // it came over TLS
+  bool tlsResumed = false;  // over TLS, on a connection that resumed an earlier session
 };
 
 // What the site reads from the bytes of a request received so far.

@@ -5,14 +5,18 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 #include "site/http_wire.h"
 #include "site/site_pages.h"
+#include "site/tls_identity.h"
+#include "site/tls_stream.h"
 
 namespace site {
 
@@ -29,6 +33,21 @@ StandInSite::~StandInSite() {
 
 bool StandInSite::Start(int port) {
   return Listen(plain_, port);
+}
+
+bool StandInSite::StartTls(int port) {
+  if (!tlsIdentity_) tlsIdentity_ = TlsIdentity::Create();
+  if (!tlsIdentity_) return false;
+  tls_.tls = true;
+  return Listen(tls_, port);
+}
+
+int StandInSite::TlsPort() const {
+  return tls_.port;
+}
+
+std::string StandInSite::CertificatePem() const {
+  return tlsIdentity_ ? tlsIdentity_->CertificatePem() : std::string();
 }
 
 bool StandInSite::Listen(Listener& listener, int port) {
@@ -69,7 +88,7 @@ void StandInSite::Stop() {
   stopped_.notify_all();
   char byte = 1;
   (void)!write(wakePipe_[1], &byte, 1);
-  for (Listener* listener : {&plain_}) {
+  for (Listener* listener : {&plain_, &tls_}) {
     if (listener->thread.joinable()) listener->thread.join();
   }
   std::vector<std::unique_ptr<Connection>> connections;
@@ -78,7 +97,7 @@ void StandInSite::Stop() {
     connections.swap(connections_);
   }
   for (auto& connection : connections) connection->thread.join();
-  for (Listener* listener : {&plain_}) {
+  for (Listener* listener : {&plain_, &tls_}) {
     if (listener->socket >= 0) close(listener->socket);
     listener->socket = -1;
   }
@@ -145,7 +164,23 @@ bool StandInSite::WaitOrStop(int milliseconds) const {
 }
 
 void StandInSite::Serve(int socket, int connectionId, bool tls) {
-  auto stream = std::make_unique<WireStream>(socket, wakePipe_[0]);
+  // OpenSSL writes with write(), not send(MSG_NOSIGNAL): a client gone
+  // mid-reply must be an error here, not a SIGPIPE for the whole process.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+  std::unique_ptr<WireStream> stream;
+  bool resumed = false;
+  if (tls) {
+    auto tlsStream = std::make_unique<TlsStream>(socket, wakePipe_[0], tlsIdentity_->Context());
+    if (!tlsStream->Handshake()) return;
+    resumed = tlsStream->Resumed();
+    stream = std::move(tlsStream);
+  } else {
+    stream = std::make_unique<WireStream>(socket, wakePipe_[0]);
+  }
   // Bytes read past one request belong to the next (a pipelining client).
   std::string pending;
   for (;;) {
@@ -153,6 +188,7 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     if (!parsed.received) return;
     parsed.record.connection = connectionId;
     parsed.record.tls = tls;
+    parsed.record.tlsResumed = resumed;
     {
       std::lock_guard lock(requestsMutex_);
       requests_.push_back(parsed.record);

@@ -27,6 +27,8 @@
 // lets it keep the headers in wire order and inject faults at byte level.
 namespace site {
 
+class TlsIdentity;
+
 class StandInSite {
  public:
   StandInSite();   // not started
@@ -39,6 +41,13 @@ class StandInSite {
   // Idempotent; also ends stalled requests promptly.
   void Stop();
   int Port() const;
+  // TLS on 127.0.0.1, besides or instead of Start; both listeners share the
+  // accounts, faults and request record. The certificate is made on the
+  // first call, self-signed for the site's host names, localhost and
+  // 127.0.0.1; a client trusts CertificatePem() to verify it.
+  bool StartTls(int port = 0);
+  int TlsPort() const;
+  std::string CertificatePem() const;     // empty before StartTls
   std::string SessionCookieName() const;  // "BDUSS"
 
   void AddAccount(Account account);
@@ -90,6 +99,8 @@ class StandInSite {
   std::atomic<bool> stopping_{false};
   int wakePipe_[2] = {-1, -1};
   Listener plain_;
+  Listener tls_;
+  std::unique_ptr<TlsIdentity> tlsIdentity_;
   std::mutex connectionsMutex_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
