@@ -20,6 +20,38 @@ auto FindBySession(Accounts& accounts, const std::string& session) -> decltype(&
   return nullptr;
 }
 
+// Everything but the unreserved characters as %XY, so the whole URL rides in one query value.
+std::string PercentEncode(std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+// What the site answers a page or a hide that needs a login and has none: off
+// to the login page, which brings the visitor back to the page asked for.
+SiteReply ToLogin(const RecordedRequest& request, const std::string& path, const std::string& query) {
+  const std::string host = HeaderValue(request, "Host");
+  const std::string origin = host.empty() ? std::string() : (request.tls ? "https://" : "http://") + host;
+  const std::string original = origin + path + (query.empty() ? std::string() : "?" + query);
+  SiteReply reply;
+  reply.status = 302;
+  const std::string location = origin + "/passport?login&tpl=zd&u=" + PercentEncode(original);
+  reply.headers.emplace_back("Location", location);
+  reply.body = RedirectPage(location);
+  return reply;
+}
+
 }  // namespace
 
 std::string SessionOf(const RecordedRequest& request) {
@@ -42,7 +74,7 @@ std::string SessionOf(const RecordedRequest& request) {
 
 SiteReply SiteRoutes::Handle(const RecordedRequest& request, const std::string& path, const std::string& query,
                              const Fault& fault) {
-  if (path == fixed::HidePath()) return HandleHide(request);
+  if (path == fixed::HidePath()) return HandleHide(request, query);
   if (path == "/passport") return HandleLogin(request, query);
   return Route(request, path, query, fault);
 }
@@ -98,7 +130,12 @@ SiteReply SiteRoutes::Route(const RecordedRequest& request, const std::string& p
         pageOffset = static_cast<int>(value);
       }
     }
-    reply.body = AnswerPage(SessionOf(request), pageOffset, fault.kind == FaultKind::WrongCounts);
+    const std::string session = SessionOf(request);
+    {
+      std::lock_guard lock(mutex_);
+      if (!FindBySession(accounts_, session)) return ToLogin(request, path, query);
+    }
+    reply.body = AnswerPage(session, pageOffset, fault.kind == FaultKind::WrongCounts);
     return reply;
   }
   if (path == "/" || path.empty()) {
@@ -119,7 +156,7 @@ SiteReply SiteRoutes::Route(const RecordedRequest& request, const std::string& p
   return reply;
 }
 
-SiteReply SiteRoutes::HandleHide(const RecordedRequest& request) {
+SiteReply SiteRoutes::HandleHide(const RecordedRequest& request, const std::string& query) {
   SiteReply reply;
   reply.contentType = "application/json; charset=gbk";
   if (request.requestLine.rfind("POST ", 0) != 0) {
@@ -133,10 +170,7 @@ SiteReply SiteRoutes::HandleHide(const RecordedRequest& request) {
   std::string session = SessionOf(request);
   std::lock_guard lock(mutex_);
   Account* account = FindBySession(accounts_, session);
-  if (!account) {
-    reply.body = SubmitErrorReply(1);
-    return reply;
-  }
+  if (!account) return ToLogin(request, fixed::HidePath(), query);
   size_t plus = body.find('+', prefix.size());
   if (body.compare(0, prefix.size(), prefix) != 0 || plus == std::string::npos) {
     reply.body = SubmitErrorReply(2);
@@ -184,7 +218,9 @@ SiteReply SiteRoutes::HandleLogin(const RecordedRequest& request, const std::str
   // Only back to a page of a web site, never to another scheme, and no byte that could end the header line.
   bool printable = std::all_of(returnAddress.begin(), returnAddress.end(),
                                [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
-  if (!printable || (returnAddress.rfind("http://", 0) != 0 && returnAddress.rfind("/", 0) != 0)) returnAddress = "/";
+  bool webPage = returnAddress.rfind("http://", 0) == 0 || returnAddress.rfind("https://", 0) == 0 ||
+                 returnAddress.rfind("/", 0) == 0;
+  if (!printable || !webPage) returnAddress = "/";
   reply.status = 302;
   reply.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly");
   reply.headers.emplace_back("Location", returnAddress);

@@ -35,7 +35,7 @@ class SiteRoutes {
  private:
   SiteReply Route(const RecordedRequest& request, const std::string& path, const std::string& query,
                   const Fault& fault) const;
-  SiteReply HandleHide(const RecordedRequest& request);
+  SiteReply HandleHide(const RecordedRequest& request, const std::string& query);
   SiteReply HandleLogin(const RecordedRequest& request, const std::string& query);
 
   mutable std::mutex mutex_;

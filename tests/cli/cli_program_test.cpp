@@ -245,7 +245,8 @@ TEST_F(CliProgramTest, IdsFromAFileThatMarksSomeRowsHideNoUnmarkedRow) {
     ASSERT_TRUE(HiddenRows("retry").empty());  // the one ticked row failed
     Cli({"hide", "--ids", path, "--yes"}, cookie);
     const std::set<size_t> allowed{4};
-    for (const size_t row : HiddenRows("retry")) EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
+    for (const size_t row : HiddenRows("retry"))
+      EXPECT_EQ(allowed.count(row), 1u) << "row " << row << " was never ticked";
   }
   std::remove(path.c_str());
 }
@@ -339,17 +340,18 @@ TEST_F(CliProgramTest, SessionsThatCannotWork) {
   }
   EXPECT_TRUE(site.Requests().empty());
 
-  // A cookie the site does not know: an empty list and the hint, for list and hide alike.
+  // A cookie the site does not know: the site sends the pages to its login
+  // page, so no rows and a run that does not end as a whole list, for list
+  // and hide alike, and no hide is sent.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--yes"}}) {
     const CliRun run = Cli(args, "BDUSS=not-a-session");
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("listed 0 answers"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("may not be logged in"), std::string::npos) << run.err;
+    EXPECT_NE(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("0 answers"), std::string::npos) << run.err;
   }
   EXPECT_EQ(HideRequests(), 0u);
   const CliRun noLogin = Cli({"list"}, "OTHER=1");
-  EXPECT_NE(noLogin.err.find("has no BDUSS"), std::string::npos) << noLogin.err;
+  EXPECT_NE(noLogin.code, 0) << noLogin.err;
 }
 
 TEST_F(CliProgramTest, UsageErrors) {

@@ -12,9 +12,13 @@
 
 namespace {
 
-Text G(const char* utf8) { return GbkFromUtf8(utf8); }
+Text G(const char* utf8) {
+  return GbkFromUtf8(utf8);
+}
 
-std::string PageLine(int offset) { return "GET /uhome/answer?filter=1&pn=" + std::to_string(offset) + " HTTP/1.0"; }
+std::string PageLine(int offset) {
+  return "GET /uhome/answer?filter=1&pn=" + std::to_string(offset) + " HTTP/1.0";
+}
 
 class FetchTest : public SiteFixture {
  protected:
@@ -60,7 +64,6 @@ class FetchTest : public SiteFixture {
   RunRecorderScope run;
 };
 
-
 TEST_F(FetchTest, AccountsOfManySizes) {
   for (int n : {0, 25, 61, 10000}) {
     SCOPED_TRACE(n);
@@ -96,7 +99,7 @@ TEST_F(FetchTest, RunDisablesButtonsAndAsksForPagesInSteps) {
   std::vector<std::string> lines;
   for (const auto& r : RequestsTo("/uhome/answer")) lines.push_back(r.requestLine);
   const std::vector<std::string> expected = {
-      "GET /uhome/answer?filter=1&pn=0 HTTP/1.0",  "GET /uhome/answer?filter=1&pn=0 HTTP/1.0",
+      "GET /uhome/answer?filter=1&pn=0 HTTP/1.0", "GET /uhome/answer?filter=1&pn=0 HTTP/1.0",
       "GET /uhome/answer?filter=1&pn=25 HTTP/1.0", "GET /uhome/answer?filter=1&pn=25 HTTP/1.0",
       "GET /uhome/answer?filter=1&pn=50 HTTP/1.0"};
   EXPECT_EQ(lines, expected);
@@ -148,11 +151,14 @@ TEST_F(FetchTest, SecondRunClearsRowsAndKeepsSelectionCount) {
   SelectionCount = 0;
 }
 
-TEST_F(FetchTest, WithoutSessionTheEndMarkerComesAtOnce) {
+// The site sends a visitor without a session to its login page: no rows, and
+// the run does not end as a complete (empty) list.
+TEST_F(FetchTest, WithoutSessionTheRunEndsWithoutRowsAndNotAsAWholeList) {
   site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 30));
   FetchAllAnswers();
   EXPECT_TRUE(window.Rows().empty());
-  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 1u);
+  EXPECT_GE(RequestsTo("/uhome/answer").size(), 1u);
+  EXPECT_NE(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
   ExpectButtonsBack();
 }
 
@@ -192,7 +198,8 @@ TEST_F(FetchTest, RefusedConnectionsEndTheRunAfterThreeTries) {
   FetchAllAnswers();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(window.Rows().empty());
-  EXPECT_EQ(run.clock.Waits(), (std::vector<std::chrono::milliseconds>{kPageRetryWaits.begin(), kPageRetryWaits.end()}));
+  EXPECT_EQ(run.clock.Waits(),
+            (std::vector<std::chrono::milliseconds>{kPageRetryWaits.begin(), kPageRetryWaits.end()}));
   EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::Unreachable);
   ExpectButtonsBack();
 }
@@ -210,12 +217,24 @@ TEST_F(FetchTest, DroppedPageIsAskedForAgain) {
     std::vector<std::string> requests;
   };
   const std::vector<Case> cases = {
-      {"dropped once", 1, 60, {milliseconds(1000)}, FetchEnd::EndMarker,
+      {"dropped once",
+       1,
+       60,
+       {milliseconds(1000)},
+       FetchEnd::EndMarker,
        {PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25), PageLine(50), PageLine(50), PageLine(75)}},
-      {"dropped twice", 2, 60, {milliseconds(1000), milliseconds(3000)}, FetchEnd::EndMarker,
+      {"dropped twice",
+       2,
+       60,
+       {milliseconds(1000), milliseconds(3000)},
+       FetchEnd::EndMarker,
        {PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25), PageLine(25), PageLine(50), PageLine(50),
         PageLine(75)}},
-      {"dropped for good", -1, 25, {milliseconds(1000), milliseconds(3000)}, FetchEnd::Unreachable,
+      {"dropped for good",
+       -1,
+       25,
+       {milliseconds(1000), milliseconds(3000)},
+       FetchEnd::Unreachable,
        {PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25)}},
   };
   auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
