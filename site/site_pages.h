@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "site/stand_in_site.h"
+#include "site/account.h"
 #include "text/gbk_text.h"
 
 // The HTML the stand-in site serves, all GBK. The answer-list page carries

@@ -345,17 +345,18 @@ TEST_F(CliProgramTest, SessionsThatCannotWork) {
   }
   EXPECT_TRUE(site.Requests().empty());
 
-  // A cookie the site does not know: an empty list and the hint, for list and hide alike.
+  // A cookie the site does not know: the site sends the pages to its login
+  // page, so no rows and a run that does not end as a whole list, for list
+  // and hide alike, and no hide is sent.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--yes"}}) {
     const CliRun run = Cli(args, "BDUSS=not-a-session");
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("listed 0 answers"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("may not be logged in"), std::string::npos) << run.err;
+    EXPECT_NE(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("0 answers"), std::string::npos) << run.err;
   }
   EXPECT_EQ(HideRequests(), 0u);
   const CliRun noLogin = Cli({"list"}, "OTHER=1");
-  EXPECT_NE(noLogin.err.find("has no BDUSS"), std::string::npos) << noLogin.err;
+  EXPECT_NE(noLogin.code, 0) << noLogin.err;
 }
 
 TEST_F(CliProgramTest, UsageErrors) {

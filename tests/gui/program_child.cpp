@@ -188,7 +188,9 @@ int main(int argc, char** argv) {
     standIn.AddAccount(site::StandInSite::DemoAccount());
     sessionName = standIn.SessionCookieName();
     SetSite(LocalSiteConfig(standIn.Port()));
-    if (SimpleHttpGet(AnswerPageUrl(0)).find(fixed::EndMarker()) != std::string::npos) Say("end-marker-before-login");
+    // Before the login the site has no answers to show (it sends the visitor to its login page).
+    if (SimpleHttpGet(AnswerPageUrl(0)).find(fixed::AnswerIdLeft()) == std::string::npos)
+      Say("no-answers-before-login");
   } else {
     SetSite(LocalSiteConfig(server.Port()));
   }

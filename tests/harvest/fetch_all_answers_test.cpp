@@ -152,11 +152,14 @@ TEST_F(FetchTest, SecondRunClearsRowsAndKeepsSelectionCount) {
   SelectionCount = 0;
 }
 
-TEST_F(FetchTest, WithoutSessionTheEndMarkerComesAtOnce) {
+// The site sends a visitor without a session to its login page: no rows, and
+// the run does not end as a complete (empty) list.
+TEST_F(FetchTest, WithoutSessionTheRunEndsWithoutRowsAndNotAsAWholeList) {
   site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 30));
   FetchAllAnswers();
   EXPECT_TRUE(window.Rows().empty());
-  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 1u);
+  EXPECT_GE(RequestsTo("/uhome/answer").size(), 1u);
+  EXPECT_NE(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
   ExpectButtonsBack();
 }
 

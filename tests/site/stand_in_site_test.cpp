@@ -197,18 +197,53 @@ TEST_F(StandInSiteTest, DemoTitlesKeepTheirEntitiesAndShareKeywords) {
   EXPECT_EQ(countWith("&amp;"), 1);
 }
 
-TEST_F(StandInSiteTest, WithoutAValidSessionEveryPageHoldsTheEndMarker) {
+// The header line `name: value` of a reply's headers; empty when absent.
+std::string HeaderOf(const std::string& headers, const std::string& name) {
+  const std::string key = "\r\n" + name + ": ";
+  size_t at = headers.find(key);
+  if (at == std::string::npos) return {};
+  at += key.size();
+  return headers.substr(at, headers.find("\r\n", at) - at);
+}
+
+// Without a valid session the answer pages and the hide send the visitor to
+// the login page, which brings it back to what it asked for once logged in.
+TEST_F(StandInSiteTest, WithoutAValidSessionPagesAndHidesGoToTheLoginPage) {
   server.AddAccount(StandInSite::GenerateAccount("alice", "pw", 30));
+  const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+  const std::string hideBody = HideBody(server.Answers("alice")[0]);
+  const struct {
+    const char* what;
+    std::string target;
+    const std::string* body;  // null: GET
+    std::string encodedTarget;
+  } requests[] = {
+      {"answer page", "/uhome/answer?filter=1&pn=25", nullptr, "%2Fuhome%2Fanswer%3Ffilter%3D1%26pn%3D25"},
+      {"hide", fixed::HidePath(), &hideBody, "%2Fsubmit%2Fuser"},
+  };
   const std::string cookies[] = {"", server.SessionCookieName() + "=wrong", "OTHER=" + server.Session("alice")};
-  for (const std::string& cookie : cookies) {
-    SCOPED_TRACE(cookie);
-    site_test::CurlReply reply = site_test::Get(Base(server) + fixed::AnswerPagePath() + "0", cookie);
-    ASSERT_EQ(reply.code, CURLE_OK);
-    EXPECT_TRUE(ContainsText(reply.body, fixed::EndMarker()));
-    EXPECT_EQ(Occurrences(reply.body, fixed::AnswerIdLeft()), 0);
+  for (const auto& request : requests) {
+    for (const std::string& cookie : cookies) {
+      SCOPED_TRACE(std::string(request.what) + " with cookie \"" + cookie + "\"");
+      const site_test::CurlReply reply = site_test::Fetch(Base(server) + request.target, request.body, cookie);
+      ASSERT_EQ(reply.code, CURLE_OK);
+      EXPECT_EQ(reply.status, 302);
+      const std::string location = HeaderOf(reply.headers, "Location");
+      EXPECT_EQ(location, "http://" + host + "/passport?login&tpl=zd&u=http%3A%2F%2F127.0.0.1%3A" +
+                              std::to_string(server.Port()) + request.encodedTarget);
+      EXPECT_EQ(Occurrences(reply.body, fixed::AnswerIdLeft()), 0);
+      EXPECT_FALSE(ContainsText(reply.body, fixed::EndMarker()));
+      // The login form is there, and logging in on it returns to the page asked for.
+      const site_test::CurlReply form = site_test::Get(location);
+      EXPECT_NE(form.body.find("name=\"username\""), std::string::npos);
+      const std::string credentials = "username=alice&password=pw";
+      const site_test::CurlReply login = site_test::Post(location, credentials, "");
+      EXPECT_EQ(login.status, 302);
+      EXPECT_EQ(HeaderOf(login.headers, "Location"), Base(server) + request.target);
+    }
   }
-  // The same through the simple GET with an empty cookie store.
-  EXPECT_TRUE(ContainsText(SimpleHttpGet(Base(server) + fixed::AnswerPagePath() + "0"), fixed::EndMarker()));
+  // The refused hides hid nothing.
+  for (const Answer& answer : server.Answers("alice")) EXPECT_FALSE(answer.hidden);
 }
 
 TEST_F(StandInSiteTest, HideSucceedsOnceAndTheAnswerLeavesTheList) {
