@@ -96,13 +96,18 @@ CookieVerdict ReadCookieAttributes(const std::string& attributes, const std::str
     }
   }
 
-  if (!domain.empty() && domain != host) {
+  if (!domain.empty()) {
     // An address sets cookies for itself alone; a name for itself and the
-    // domains above it that are not public suffixes.
-    if (IsAddressLiteral(host) || !EndsWith(host, "." + domain)) return CookieVerdict::Refused;
-    if (IsPublicSuffix(domain)) return CookieVerdict::Refused;
-    cookie.domain = domain;
-    cookie.hostOnly = false;
+    // domains above it that are not public suffixes (a public suffix naming
+    // the host itself leaves the cookie to the host alone).
+    const bool self = domain == host;
+    if (!self && (IsAddressLiteral(host) || !EndsWith(host, "." + domain))) return CookieVerdict::Refused;
+    const bool suffix = !IsAddressLiteral(host) && IsPublicSuffix(domain);
+    if (suffix && !self) return CookieVerdict::Refused;
+    if (!suffix && !IsAddressLiteral(host)) {
+      cookie.domain = domain;
+      cookie.hostOnly = false;
+    }
   }
   if (cookie.secure && !secureOrigin) return CookieVerdict::Refused;
   if (cookie.name.rfind("__Secure-", 0) == 0 && !cookie.secure) return CookieVerdict::Refused;

@@ -30,7 +30,11 @@ std::once_flag readyOnce;
 struct RoutingState {
   Routing routing;
   curl_slist* resolve = nullptr;
-  ~RoutingState() { curl_slist_free_all(resolve); }
+  curl_slist* connectTo = nullptr;
+  ~RoutingState() {
+    curl_slist_free_all(resolve);
+    curl_slist_free_all(connectTo);
+  }
 };
 std::mutex routingMutex;
 std::shared_ptr<RoutingState> routingState = std::make_shared<RoutingState>();
@@ -50,6 +54,9 @@ Routing SetRouting(const Routing& routing) {
   auto state = std::make_shared<RoutingState>();
   state->routing = routing;
   for (const std::string& entry : routing.resolve) state->resolve = curl_slist_append(state->resolve, entry.c_str());
+  for (const std::string& entry : routing.connectTo) {
+    state->connectTo = curl_slist_append(state->connectTo, entry.c_str());
+  }
   std::lock_guard lock(routingMutex);
   // Never freed while a transfer may still read it: the old state stays alive
   // with the process (it is set once or twice, by a demo or a test).
@@ -81,12 +88,14 @@ void ApplyRouting(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (state->resolve) curl_easy_setopt(easy, CURLOPT_RESOLVE, state->resolve);
+  if (state->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, state->connectTo);
   if (!state->routing.trustedCertificatePem.empty()) {
     curl_blob blob{};
     blob.data = const_cast<char*>(state->routing.trustedCertificatePem.data());
     blob.len = state->routing.trustedCertificatePem.size();
     blob.flags = CURL_BLOB_COPY;
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);  // that certificate alone
   }
 }
 

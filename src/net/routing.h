@@ -13,6 +13,10 @@ namespace inet {
 struct Routing {
   // "host:port:address" entries, e.g. "zhidao.baidu.com:8443:127.0.0.1".
   std::vector<std::string> resolve;
+  // "host:port:address:port" entries: a connection meant for host:port goes to
+  // address:port instead (the request still names host), e.g.
+  // "zhidao.baidu.com:443:127.0.0.1:8443".
+  std::vector<std::string> connectTo;
   // A PEM certificate trusted in place of the system's authorities; empty:
   // the system's.
   std::string trustedCertificatePem;
