@@ -67,6 +67,9 @@ void StoreSessionCookies(const std::vector<std::pair<std::string, std::string>>&
     cookie.domain = parentDot == std::string::npos ? host : host.substr(parentDot + 1);
     cookie.hostOnly = false;
   }
+  // Sent over https alone (and to this machine's stand-in): the pasted
+  // session is the whole account.
+  cookie.secure = true;
   for (const auto& [name, value] : cookies) {
     cookie.name = name;
     cookie.value = value;

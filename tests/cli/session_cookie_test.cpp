@@ -48,6 +48,7 @@ TEST(StoreSessionCookiesTest, ForTheRealSitesParentDomainOrTheStandInAlone) {
       EXPECT_EQ(cookie.domain, c.domain);
       EXPECT_EQ(cookie.hostOnly, c.hostOnly);
       EXPECT_EQ(cookie.expires, 0);  // a session cookie: nothing to keep
+      EXPECT_TRUE(cookie.secure) << "a pasted session must never go out in clear text";
     }
   }
   ClearCookies();
