@@ -64,27 +64,6 @@ Handle HandleOf(Object* object) {
   return reinterpret_cast<Handle>(object);
 }
 
-// --- Following redirects ---------------------------------------------------
-// libcurl's own following turns a POST answered by 301, 302 or 303 into a GET
-// but keeps the request's Content-Type and Content-Length lines: a server that
-// reads the declared body then waits for bytes that never come. A browser's
-// follow-up is what these functions build instead.
-
-// At most this many follow-ups (libcurl's limit and a browser's).
-constexpr int kMaxRedirects = 20;
-
-// The statuses a browser follows.
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// 303 turns every method but HEAD into GET, 301 and 302 only a POST; 307
-// and 308 repeat the request with its body.
-bool RedirectBecomesGet(long status, const Text& method) {
-  if (status == 303) return method != "HEAD";
-  return (status == 301 || status == 302) && method == "POST";
-}
-
 // "scheme://host:port" of an absolute URL, empty when it does not parse.
 std::string OriginOf(const std::string& url) {
   CURLU* parsed = curl_url();
@@ -104,27 +83,6 @@ std::string OriginOf(const std::string& url) {
   }
   curl_url_cleanup(parsed);
   return origin;
-}
-
-// The header lines of a follow-up request. When the body is dropped, so are
-// the lines that describe it (Content-Type, -Length, -Encoding, -Language,
-// -Location), as a browser drops them; at another origin the caller's Host,
-// Cookie and Authorization lines stay behind, as libcurl's own following did.
-std::vector<std::string> FollowUpLines(const std::vector<std::string>& lines, bool bodyDropped, bool otherOrigin) {
-  std::vector<std::string> kept;
-  for (const std::string& line : lines) {
-    std::string_view name = std::string_view(line).substr(0, line.find_first_of(":;"));
-    bool bodyHeader = SameName(name, "Content-Type") || SameName(name, "Content-Length") ||
-                      SameName(name, "Content-Encoding") || SameName(name, "Content-Language") ||
-                      SameName(name, "Content-Location");
-    bool originHeader = SameName(name, "Host") || SameName(name, "Cookie") || SameName(name, "Authorization");
-    // A bare "Content-Type:" only keeps libcurl's own type away: harmless, and kept.
-    const bool removal = line.size() == name.size() + 1 && line.back() == ':';
-    if (bodyDropped && bodyHeader && !removal) continue;
-    if (otherOrigin && originHeader) continue;
-    kept.push_back(line);
-  }
-  return kept;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {

@@ -129,3 +129,23 @@ TEST(CurlInet, CancellationEndsABlockedSendAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of redirects: 20 are followed, and the 21st is the answer, as a
+// browser and libcurl's own limit have it.
+TEST(CurlInet, TwentyRedirectsAreFollowedAndTheTwentyFirstIsTheAnswer) {
+  RawHttpServer server(ScriptedReply::Answer("the end"));
+  for (int hop = 0; hop <= 21; ++hop) {
+    server.SetReplyFor("/r" + std::to_string(hop),
+                       ScriptedReply::Answer("moved", "Location: /r" + std::to_string(hop + 1) + "\r\n", 302, "Found"));
+  }
+  Exchange exchange = Perform("127.0.0.1", server.Port(), "/r0", kPlain);
+  ASSERT_TRUE(exchange.headers);
+  EXPECT_EQ(exchange.headers->substr(0, 20), "HTTP/1.1 302 Found\r\n");
+  EXPECT_NE(exchange.headers->find("Location: /r21\r\n"), Text::npos);
+  ASSERT_EQ(server.Requests().size(), 21u);
+  EXPECT_EQ(server.Requests().back().requestLine, "GET /r20 HTTP/1.1");
+}
+
+}  // namespace
