@@ -306,12 +306,12 @@ TEST_F(RunStatusTest, APauseCountsDownAndStopEndsItAtOnce) {
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功"}));
 }
 
-// A stop that cuts the request of the last ticked row ends the run as
-// stopped: the site may or may not have hidden it.
+// A stop that cuts the request of the last ticked row, in the list's last
+// row, ends the run as stopped: no later row is there to notice the stop.
 TEST_F(RunStatusTest, AStopThatCutsTheLastTickedRowEndsTheRunAsStopped) {
   LogIn(site::StandInSite::GenerateAccount("u", "pw", 3));
   Fetch();
-  Tick({1});
+  Tick({2});
   site.SetFault("/submit/user", {.kind = FaultKind::Stall});
   site.ClearRequests();
 
@@ -322,7 +322,7 @@ TEST_F(RunStatusTest, AStopThatCutsTheLastTickedRowEndsTheRunAsStopped) {
   ASSERT_TRUE(WaitUntil([&] { return !StopButton()->isVisible(); }, 2000));
   Settle(100);
 
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"获取成功", "隐藏失败", "获取成功"}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"获取成功", "获取成功", "隐藏失败"}));
   EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 1 条, 未发送 0 条")) << Line();
   EXPECT_FALSE(Has(Line(), "隐藏完成")) << Line();
 }
