@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/run_status.h"
-#include "report/outcome_words.h"
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
