@@ -88,6 +88,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   menu_->addSeparator();
   QAction* exportList = AddAction(menu_, QStringLiteral("导出列表…"), "exportList", QKeySequence::Save);
   QAction* copy = AddAction(menu_, QStringLiteral("复制"), "copyRow", QKeySequence::Copy);
+  QAction* copyFailure = AddAction(menu_, QStringLiteral("复制失败详情"), "copyFailureDetails");
   menu_->addSeparator();
 
   QMenu* pacing = menu_->addMenu(QStringLiteral("请求间隔"));
@@ -121,6 +122,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   connect(untickByKeyword, &QAction::triggered, this, &ListActions::UntickByKeyword);
   connect(exportList, &QAction::triggered, this, &ListActions::Export);
   connect(copy, &QAction::triggered, this, &ListActions::CopyHighlightedRow);
+  connect(copyFailure, &QAction::triggered, this, &ListActions::CopyFailureDetails);
 
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this,
@@ -207,7 +209,7 @@ void ListActions::Export() {
         out.cells[static_cast<size_t>(column)] = store->CellText(row, column);
       }
       out.ticked = store->RowCheck(row) == 1;
-      out.failureReason = status_->FailureReason(row);
+      out.failureReason = status_->FailureDetails(row);
       rows.push_back(std::move(out));
     }
   }
@@ -219,9 +221,13 @@ void ListActions::Export() {
   }
 }
 
-void ListActions::CopyHighlightedRow() {
+int ListActions::HighlightedRow() const {
   const QModelIndexList selected = list_->selectionModel()->selectedRows();
-  const int row = selected.isEmpty() ? -1 : selected.front().row();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void ListActions::CopyHighlightedRow() {
+  const int row = HighlightedRow();
   if (row < 0) return;
   const auto& store = list_->Rows()->Store();
   QStringList cells;
@@ -233,6 +239,21 @@ void ListActions::CopyHighlightedRow() {
   }
   QGuiApplication::clipboard()->setText(cells.join(QChar('\t')));
   status_->ShowNotice(QStringLiteral("已复制第 %1 行").arg(row + 1));
+}
+
+void ListActions::CopyFailureDetails() {
+  const int row = HighlightedRow();
+  if (row < 0) {
+    status_->ShowNotice(QStringLiteral("先选中一行失败的回答"));
+    return;
+  }
+  const Text details = status_->FailureDetails(row);
+  if (details.empty()) {
+    status_->ShowNotice(QStringLiteral("第 %1 行没有失败详情").arg(row + 1));
+    return;
+  }
+  QGuiApplication::clipboard()->setText(FromGbk(details));
+  status_->ShowNotice(QStringLiteral("已复制第 %1 行的失败详情").arg(row + 1));
 }
 
 void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {

@@ -14,7 +14,7 @@ class RunStatus;
 // The answer list's context menu and its shortcuts: tick only the failed rows,
 // untick the hidden ones (Ctrl+R), untick by the keywords in the keyword box,
 // export the list (Ctrl+S), copy the
-// highlighted row (Ctrl+C), and the pacing of the hide requests. Like the
+// highlighted row (Ctrl+C) or why it failed in full, and the pacing of the hide requests. Like the
 // other selection controls, each stays usable while a run goes: the ticking
 // actions hold the rows while they work, the pacing applies from the next
 // hide run on.
@@ -39,6 +39,8 @@ class ListActions : public QObject {
   // in the status line how that went. Nothing is written without a file chosen.
   void Export();
   void CopyHighlightedRow();
+  // The highlighted row's failure with the site's whole reply, to the clipboard.
+  void CopyFailureDetails();
 
   // The file chooser of every export; nullptr restores the standard save dialog.
   static void SetSaveFileChooser(SaveFileChooser chooser);
@@ -52,4 +54,6 @@ class ListActions : public QObject {
   RunStatus* status_;
   QWidget* window_;
   QMenu* menu_;
+
+  int HighlightedRow() const;
 };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/run_status.h"
-#include "report/outcome_words.h"
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
@@ -48,10 +47,7 @@ class RunReportRelay : public RunObserver {
   void HideStarted(int ticked) override { Add({.kind = Kind::HideStarted, .rows = ticked}); }
   void HideRowStarted(int row) override { Add({.kind = Kind::HideRowStarted, .row = row}); }
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {
-    Add({.kind = Kind::HideRowFinished,
-         .row = row,
-         .succeeded = hidden,
-         .reason = hidden ? Text() : DescribeFailure(failure)});
+    Add({.kind = Kind::HideRowFinished, .row = row, .succeeded = hidden, .failure = hidden ? RowFailure() : failure});
   }
   void HidePause(milliseconds pause) override { Add({.kind = Kind::HidePause, .wait = pause}); }
   void HideEnded(int hidden, int failed, bool stopped) override {

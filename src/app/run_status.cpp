@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/run_status_words.h"
+#include "hide/hide_pacing.h"
 #include "platform/qt/answer_list_view.h"
 #include "report/outcome_words.h"
 #include "run/run_control.h"
@@ -72,12 +73,18 @@ void RunStatus::Stop() {
 }
 
 Text RunStatus::FailureReason(int row) const {
-  auto it = reasons_.find(row);
-  if (it == reasons_.end()) return {};
+  auto it = failures_.find(row);
+  if (it == failures_.end()) return {};
   // A row can be failed and then changed by a later run without a report here
   // (a fetch replaces it): only a row that still reads as failed has a reason.
   if (rows_->CellText(row, 4) != fixed::StatusHideFailed()) return {};
-  return it->second;
+  return DescribeFailure(it->second);
+}
+
+Text RunStatus::FailureDetails(int row) const {
+  auto it = failures_.find(row);
+  if (it == failures_.end() || rows_->CellText(row, 4) != fixed::StatusHideFailed()) return {};
+  return DescribeFailureInFull(it->second);
 }
 
 void RunStatus::ShowNotice(const QString& notice) {
@@ -106,7 +113,7 @@ void RunStatus::Apply(const Report& r) {
   switch (r.kind) {
     case Kind::FetchStarted:
       // The rows are replaced: the old reasons belong to no row any more.
-      reasons_.clear();
+      failures_.clear();
       progress_.FetchStarted(r.at);
       RunStarted(r.at);
       break;
@@ -122,21 +129,23 @@ void RunStatus::Apply(const Report& r) {
       break;
     case Kind::HideStarted:
       progress_.HideStarted(r.rows, r.at);
+      // The pacing a hide uses is fixed when it starts.
+      autoSlow_ = CurrentHidePacing().mode == HidePacing::Mode::AutoSlow;
       RunStarted(r.at);
       break;
     case Kind::HideRowStarted:
-      progress_.HideRowStarted();
+      progress_.HideRowStarted(r.at);
       break;
     case Kind::HideRowFinished:
-      progress_.HideRowFinished(r.succeeded, r.at);
+      progress_.HideRowFinished(r.succeeded, r.at, r.failure);
       if (r.succeeded) {
-        reasons_.erase(r.row);
+        failures_.erase(r.row);
       } else {
-        reasons_[r.row] = r.reason;
+        failures_[r.row] = r.failure;
       }
       break;
     case Kind::HidePause:
-      progress_.HidePause(r.at + r.wait);
+      progress_.HidePause(r.at + r.wait, autoSlow_);
       break;
     case Kind::HideEnded:
       progress_.HideEnded(r.hidden, r.failed, r.at);

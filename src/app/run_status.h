@@ -49,6 +49,9 @@ class RunStatus : public QObject {
   // The words of a row that failed to hide (GBK); empty when none is known or
   // the row no longer reads as failed.
   Text FailureReason(int row) const;
+  // The same with the site's whole reply (GBK, several lines), for the
+  // clipboard and the export.
+  Text FailureDetails(int row) const;
   // The message after the counts until the next action.
   void ShowNotice(const QString& notice);
   // The user did something: the last run's or action's message goes.
@@ -85,7 +88,7 @@ class RunStatus : public QObject {
     bool stopped = false;    // HideEnded
     FetchEnd end = FetchEnd::EndMarker;
     std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
-    Text reason{};                      // HideRowFinished of a failed row (GBK)
+    RowFailure failure{};               // HideRowFinished of a failed row
   };
 
   void Take(std::vector<Report>& reports);
@@ -106,7 +109,8 @@ class RunStatus : public QObject {
 
   RunProgress progress_;
   bool stopAsked_ = false;
+  bool autoSlow_ = false;
   QString notice_;
   // Why each row failed, until a fetch replaces the rows or the row succeeds.
-  std::unordered_map<int, Text> reasons_;
+  std::unordered_map<int, RowFailure> failures_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "http/web_access.h"
 #include "report/outcome_words.h"
 
 using std::chrono::duration_cast;
@@ -31,15 +32,29 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
     return QStringLiteral("正在获取第 %1 页, 已有 %2 条, 用时 %3").arg(p.page()).arg(p.fetchedRows()).arg(elapsed);
   }
   if (p.pausing(now)) {
-    return QStringLiteral("暂停, %1后发送下一条; 已处理 %2 / %3 条: 成功 %4, 失败 %5")
-        .arg(Duration(duration_cast<milliseconds>(p.pauseEnds() - now), true))
-        .arg(p.done())
+    const QString why = p.slowingDown() ? QStringLiteral("网站连续拒绝, 自动放慢: ") : QStringLiteral("暂停, ");
+    QString text = QStringLiteral("%1%2后发送下一条; 已处理 %3 / %4 条: 成功 %5, 失败 %6")
+                       .arg(why)
+                       .arg(Duration(duration_cast<milliseconds>(p.pauseEnds() - now), true))
+                       .arg(p.done())
+                       .arg(p.ticked())
+                       .arg(p.hidden())
+                       .arg(p.failed());
+    if (p.HasTimeLeft()) text += QStringLiteral(", 约剩 ") + Duration(p.TimeLeft(now), true);
+    return text;
+  }
+  RunProgress::TimePoint sent;
+  if (p.Waiting(now, &sent) && now - sent >= RunProgress::kWaitingShownAfter) {
+    return QStringLiteral("正在隐藏第 %1 / %2 条: 成功 %3, 失败 %4, 等待网站回应 %5 秒 (%6 秒后放弃)")
+        .arg(std::max(p.reached(), 1))
         .arg(p.ticked())
         .arg(p.hidden())
-        .arg(p.failed());
+        .arg(p.failed())
+        .arg(duration_cast<std::chrono::seconds>(now - sent).count())
+        .arg(duration_cast<std::chrono::seconds>(WebAccessDefaultTimeout()).count());
   }
   const QString left =
-      p.HasTimeLeft() ? QStringLiteral("约剩 ") + Duration(p.TimeLeft(), true) : QStringLiteral("剩余时间估算中");
+      p.HasTimeLeft() ? QStringLiteral("约剩 ") + Duration(p.TimeLeft(now), true) : QStringLiteral("剩余时间估算中");
   return QStringLiteral("正在隐藏第 %1 / %2 条: 成功 %3, 失败 %4, %5")
       .arg(std::max(p.reached(), 1))
       .arg(p.ticked())
@@ -54,11 +69,22 @@ QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& p) {
 }
 
 QString HideOutcomeText(const RunProgress& p, bool stopped) {
-  QString outcome = stopped ? QStringLiteral("已停止隐藏: 成功 %1 条, 失败 %2 条, 未发送 %3 条")
-                                  .arg(p.hidden())
-                                  .arg(p.failed())
-                                  .arg(p.unsent())
-                            : QStringLiteral("隐藏完成: 成功 %1 条, 失败 %2 条").arg(p.hidden()).arg(p.failed());
+  if (!stopped && p.ticked() == 0 && p.done() == 0) return QStringLiteral("没有勾选任何回答");
+  QString failed = QStringLiteral("失败 %1 条").arg(p.failed());
+  // A repeated hide of rows the site already confirmed fails; those rows are hidden all the same.
+  if (p.failedConfirmedBefore() > 0)
+    failed += QStringLiteral(", 其中 %1 条此前已确认隐藏").arg(p.failedConfirmedBefore());
+  QString outcome;
+  if (stopped && p.loginExpired()) {
+    outcome = QStringLiteral("登录已过期: 已停止, 重新登录后按 Ctrl+R 继续 (成功 %1 条, %2, 未发送 %3 条)")
+                  .arg(p.hidden())
+                  .arg(failed)
+                  .arg(p.unsent());
+  } else if (stopped) {
+    outcome = QStringLiteral("已停止隐藏: 成功 %1 条, %2, 未发送 %3 条").arg(p.hidden()).arg(failed).arg(p.unsent());
+  } else {
+    outcome = QStringLiteral("隐藏完成: 成功 %1 条, %2").arg(p.hidden()).arg(failed);
+  }
   if (p.failed() > 0) outcome += QStringLiteral(" (失败原因见处理状态的提示)");
   return outcome;
 }

@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr size_t kMessages = static_cast<size_t>(Msg::StoppingRun) + 1;
+constexpr size_t kMessages = static_cast<size_t>(Msg::LoginExpiredHint) + 1;
 using Table = std::array<Entry, kMessages>;
 
 // Each table lists every message in the order of Msg (checked below), so
@@ -120,6 +120,11 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::NextRequestIn, "  next request in {1} s"},
     {Msg::StoppingRun,
      "stopping: the request in flight is cancelled and nothing more is sent (Ctrl+C again quits at once)"},
+    {Msg::SummaryLoginExpired, "; stopped: the login has expired (the site answered with its login page)"},
+    {Msg::WaitingForSite, "  waiting for the site {1} s (gives up after {2} s)"},
+    {Msg::LoginExpiredHint,
+     "the login has expired: copy the cookie again from a browser where you are logged in (see --help), then run "
+     "the same command again; answers already hidden are no longer listed"},
 }};
 
 constexpr Table kChinese{{
@@ -209,6 +214,10 @@ constexpr Table kChinese{{
     {Msg::KeepsRefusing, "网站一再拒绝：等待 {1} 后再发送下一个请求"},
     {Msg::NextRequestIn, "  {1} 秒后发送下一个请求"},
     {Msg::StoppingRun, "正在停止：进行中的请求已取消，不再发送（再按 Ctrl+C 立即退出）"},
+    {Msg::SummaryLoginExpired, "；登录已过期：已停止（网站转到了登录页）"},
+    {Msg::WaitingForSite, "  等待网站回应 {1} 秒 ({2} 秒后放弃)"},
+    {Msg::LoginExpiredHint,
+     "登录已过期：请从已登录的浏览器重新复制 Cookie（见 --help），再运行同一命令；已隐藏的回答不会再列出"},
 }};
 
 constexpr bool InOrder(const Table& table) {

@@ -86,6 +86,9 @@ enum class Msg {
   KeepsRefusing,
   NextRequestIn,
   StoppingRun,
+  SummaryLoginExpired,
+  WaitingForSite,
+  LoginExpiredHint,
 };
 
 // The text of `id` with {1}, {2}, ... replaced by `args` in order (UTF-8).

@@ -166,11 +166,19 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
       Say(language, Msg::SummaryCounts, {std::to_string(result.hidden), std::to_string(result.failed)});
   if (notSent > 0) summary += Say(language, Msg::SummaryNotSent, {std::to_string(notSent)});
   summary += Say(language, Msg::SummaryTicked, {std::to_string(result.asked)});
-  if (stopped) summary += Say(language, Msg::SummaryStopped);
+  if (result.loginExpired && result.stopped) {
+    summary += Say(language, Msg::SummaryLoginExpired);
+  } else if (stopped) {
+    summary += Say(language, Msg::SummaryStopped);
+  }
   context_.out << summary << '\n' << std::flush;
   bool written = true;
   // The list after the run, with each row's status and, for a failure, why: the window's export.
   if (!options_.output.empty()) written = Deliver(ListCsv(window_.Rows(), report_.FailureReasons()));
+  if (result.loginExpired && result.stopped && !Interrupted()) {
+    report_.Note(Say(language, Msg::LoginExpiredHint));
+    return kExitUsage;
+  }
   if (stopped) return kExitStopped;
   return result.failed > 0 || !written ? kExitSomeFailed : incomplete;
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "cli/answer_listing.h"
+#include "http/web_access.h"
 #include "report/outcome_words.h"
+#include "report/run_progress.h"
 #include "run/run_control.h"
 #include "text/fixed_texts.h"
 
@@ -80,6 +82,11 @@ std::string TerminalReport::BarTextLocked() const {
     char wait[32];
     std::snprintf(wait, sizeof wait, "%.1f", std::chrono::duration<double>(pauseEnd_ - now).count());
     line += Say(language_, Msg::NextRequestIn, {wait});
+  } else if (requestSent_ != std::chrono::steady_clock::time_point{} &&
+             now - requestSent_ >= RunProgress::kWaitingShownAfter) {
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - requestSent_);
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(WebAccessDefaultTimeout());
+    line += Say(language_, Msg::WaitingForSite, {std::to_string(waited.count()), std::to_string(limit.count())});
   }
   return line;
 }
@@ -137,8 +144,14 @@ void TerminalReport::HideStarted(int ticked) {
   reasons_.clear();
   hideStart_ = std::chrono::steady_clock::now();
   pauseEnd_ = {};
+  requestSent_ = {};
   DrawProgressLocked();
   if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
+}
+
+void TerminalReport::HideRowStarted(int) {
+  std::lock_guard lock(mutex_);
+  requestSent_ = std::chrono::steady_clock::now();
 }
 
 void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
@@ -151,11 +164,13 @@ void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& fai
   if (!hidden) line += "  -- " + TerminalSafe(Utf8FromGbk(reason));
 
   std::lock_guard lock(mutex_);
+  requestSent_ = {};
+  hide_.loginExpired = failure.kind == RowFailure::Kind::LoginPage;
   if (hidden) {
     ++hide_.hidden;
   } else {
     ++hide_.failed;
-    reasons_[row] = reason;
+    reasons_[row] = DescribeFailureInFull(failure);
   }
   ClearProgressLocked();
   out_ << (line + '\n') << std::flush;
@@ -165,6 +180,8 @@ void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& fai
 void TerminalReport::HidePause(std::chrono::milliseconds pause) {
   std::lock_guard lock(mutex_);
   pauseEnd_ = std::chrono::steady_clock::now() + pause;
+  // The request goes out when the pause ends.
+  requestSent_ = pauseEnd_;
   // Long pauses (the slowing mode backs off for minutes) are worth a line of their own.
   if (pause >= std::chrono::seconds(30)) {
     ClearProgressLocked();
@@ -181,6 +198,7 @@ void TerminalReport::HideEnded(int hidden, int failed, bool stopped) {
   hide_.failed = failed;
   hide_.stopped = stopped;
   pauseEnd_ = {};
+  requestSent_ = {};
   ClearProgressLocked();
 }
 

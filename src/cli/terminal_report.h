@@ -30,6 +30,7 @@ class TerminalReport : public RunObserver {
   void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) override;
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override;
   void HideStarted(int ticked) override;
+  void HideRowStarted(int row) override;
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override;
   void HidePause(std::chrono::milliseconds pause) override;
   void HideEnded(int hidden, int failed, bool stopped) override;
@@ -48,9 +49,10 @@ class TerminalReport : public RunObserver {
     int hidden = 0;
     int failed = 0;
     bool stopped = false;
+    bool loginExpired = false;  // the last row met the login page
   };
   HideResult Hidden() const;
-  // Why each failed row failed (GBK), by row.
+  // Why each failed row failed (GBK, the site's whole reply included), by row.
   std::map<int, Text> FailureReasons() const;
 
  private:
@@ -75,6 +77,8 @@ class TerminalReport : public RunObserver {
   std::map<int, Text> reasons_;
   std::chrono::steady_clock::time_point hideStart_;
   std::chrono::steady_clock::time_point pauseEnd_;
+  // When the request under way went out; unset while none is.
+  std::chrono::steady_clock::time_point requestSent_;
   bool ending_ = false;
   std::thread ticker_;
 };

@@ -91,6 +91,7 @@ void HideSelectedAnswers() {
       SetProgressPosition(Control::进度条1, GetProgressPosition(Control::进度条1) + 1);
       ++hidden;
     } else {
+      failure.confirmedBefore = ListGetCellText(kList, row, 4) == fixed::StatusHidden();
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
       ++failed;
       if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
@@ -98,6 +99,11 @@ void HideSelectedAnswers() {
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(GetProgressPosition(Control::进度条1)) +
                                      "/" + DecimalText(SelectionCount.load()) + ")");
     Observer().HideRowFinished(row, ok, failure);
+    // Without a login every further request meets the login page too: the run stops as a stop does.
+    if (failure.kind == RowFailure::Kind::LoginPage) {
+      stopped = true;
+      break;
+    }
   }
 
   SetEnabled(Control::按钮隐藏选中回答记录, true);

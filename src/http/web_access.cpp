@@ -255,3 +255,7 @@ Bytes WebAccess(Text& url, const WebAccessParams& params) {
 void SetWebAccessDefaultTimeout(std::chrono::milliseconds timeout) {
   defaultTimeoutMs.store(timeout.count());
 }
+
+std::chrono::milliseconds WebAccessDefaultTimeout() {
+  return std::chrono::milliseconds(defaultTimeoutMs.load());
+}

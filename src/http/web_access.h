@@ -54,3 +54,4 @@ int RequestWorkerThreads();
 // The time-out of a call that gives none: 60 seconds. Tests shorten it to see
 // a stalled site within their own time.
 void SetWebAccessDefaultTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds WebAccessDefaultTimeout();

@@ -39,36 +39,132 @@ Text HostOfAddress(const Text& url) {
   return url.substr(from, end == Text::npos ? Text::npos : end - from);
 }
 
-}  // namespace
+// The path of "scheme://host:port/path?query", or of "/path?query".
+Text PathOfAddress(const Text& url) {
+  const size_t scheme = url.find("://");
+  const size_t from = scheme == Text::npos ? 0 : url.find('/', scheme + 3);
+  if (from == Text::npos) return "/";
+  const size_t end = url.find_first_of("?#", from);
+  return url.substr(from, end == Text::npos ? Text::npos : end - from);
+}
 
-Text DescribeFailure(const RowFailure& failure) {
+// Blanks of any kind, line breaks included, as one space; none at either end.
+Text CollapseBlanks(const Text& text) {
+  Text out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    if (blank) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// What a reply is about in a few words: its <title>, else its first line of
+// text with the markup taken out.
+Text GistOf(const Text& reply) {
+  const Text lower = AsciiLower(reply);
+  const size_t open = lower.find("<title");
+  if (open != Text::npos) {
+    const size_t from = lower.find('>', open);
+    const size_t to = from == Text::npos ? Text::npos : lower.find("</title", from);
+    if (to != Text::npos) {
+      Text title = CollapseBlanks(reply.substr(from + 1, to - from - 1));
+      if (!title.empty()) return OneLine(title, 40);
+    }
+  }
+  Text text;
+  bool inTag = false;
+  for (size_t i = 0; i < reply.size(); ++i) {
+    const char c = reply[i];
+    if (c == '<') {
+      inTag = true;
+    } else if (c == '>' && inTag) {
+      inTag = false;
+    } else if (!inTag) {
+      text += c;
+    }
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == Text::npos) end = text.size();
+    Text line = CollapseBlanks(text.substr(start, end - start));
+    if (!line.empty()) return OneLine(line, 40);
+    start = end + 1;
+  }
+  return {};
+}
+
+// What the user can do about an answer with this status; empty when nothing helps.
+Text NextStepForStatus(long status) {
+  if (status >= 500 || status == 429) return Gbk("; 稍后重试");
+  if (status == 401 || status == 403) return Gbk("; 重新登录");
+  return {};
+}
+
+// Why the row failed this time, without what came before.
+Text ReasonThisTime(const RowFailure& failure) {
   using Kind = RowFailure::Kind;
   switch (failure.kind) {
     case Kind::None:
       return {};
     case Kind::TimedOut:
-      return Gbk("超时: ") + Seconds(failure.seconds) + Gbk(" 秒内网站没有回应");
+      return Gbk("超时: ") + Seconds(failure.seconds) +
+             Gbk(" 秒内网站没有回应, 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对, 或检查网络或代理");
     case Kind::Refused:
-      return Gbk("连接被拒绝");
+      return Gbk("连接被拒绝; 检查网络或代理");
     case Kind::Reset:
-      return Gbk("连接被重置");
+      return Gbk("连接被重置; 检查网络或代理");
     case Kind::NameLookup:
-      return Gbk("找不到网站的主机名");
+      return Gbk("找不到网站的主机名; 检查网络或代理");
     case Kind::Redirected:
-      return Gbk("被重定向到 ") + OneLine(failure.address, 200) + Gbk(" (登录可能已过期)");
-    case Kind::Reply:
-      return Gbk("网站回复 HTTP ") + DecimalText(failure.status) + ": " + OneLine(failure.reply, 120);
+      return Gbk("被重定向到 ") + OneLine(HostOfAddress(failure.address) + PathOfAddress(failure.address), 60) +
+             Gbk(" (登录可能已过期); 重新登录");
+    case Kind::LoginPage:
+      return Gbk("登录已过期: 网站转到了登录页; 重新登录");
+    case Kind::Reply: {
+      const Text gist = GistOf(failure.reply);
+      return Gbk("网站回复 HTTP ") + DecimalText(failure.status) + (gist.empty() ? Text() : ": " + gist) +
+             NextStepForStatus(failure.status);
+    }
     case Kind::Stopped:
-      return Gbk("已停止: 网站可能已隐藏, 也可能没有隐藏");
+      return Gbk("已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对");
     case Kind::Certificate:
       return Gbk("证书无效: ") + OneLine(failure.address, 200) +
              Gbk(" 的证书没有通过校验 (网络上可能有人拦截), 请求未发送; 检查网络或代理");
     case Kind::MissingIdOrCode:
       return Gbk("缺少答案编号或效验码, 未发送请求");
     case Kind::NoReply:
-      return Gbk("网站没有回应");
+      return Gbk("网站没有回应; 检查网络或代理");
   }
   return {};
+}
+
+}  // namespace
+
+bool IsLoginPage(const Text& finalUrl, const Text& reply) {
+  if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
+  const Text lower = AsciiLower(reply);
+  const size_t form = lower.find("<form");
+  return form != Text::npos && lower.find("type=\"password\"", form) != Text::npos;
+}
+
+Text DescribeFailure(const RowFailure& failure) {
+  Text reason = ReasonThisTime(failure);
+  if (failure.confirmedBefore && !reason.empty()) reason = Gbk("本次之前已确认隐藏; 网站这次的回复: ") + reason;
+  return reason;
+}
+
+Text DescribeFailureInFull(const RowFailure& failure) {
+  Text full = DescribeFailure(failure);
+  if (failure.status != 0) full += Gbk("\nHTTP 状态: ") + DecimalText(failure.status);
+  if (!failure.address.empty()) full += Gbk("\n地址: ") + failure.address;
+  if (!failure.reply.empty()) full += Gbk("\n网站的回复:\n") + failure.reply;
+  return full;
 }
 
 Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
@@ -115,16 +211,19 @@ RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Te
       failure.kind = RowFailure::Kind::NameLookup;
       break;
     case Kind::Answered:
+      failure.status = outcome.status;
+      failure.reply = reply.substr(0, RowFailure::kKeptReplyBytes);
       if (outcome.redirects > 0 && outcome.finalUrl != url) {
-        failure.kind = RowFailure::Kind::Redirected;
         failure.address = outcome.finalUrl;
       } else if (!outcome.location.empty()) {
-        failure.kind = RowFailure::Kind::Redirected;
         failure.address = outcome.location;
+      }
+      if (IsLoginPage(failure.address, reply)) {
+        failure.kind = RowFailure::Kind::LoginPage;
+      } else if (!failure.address.empty()) {
+        failure.kind = RowFailure::Kind::Redirected;
       } else {
         failure.kind = RowFailure::Kind::Reply;
-        failure.status = outcome.status;
-        failure.reply = reply.substr(0, 1024);
       }
       break;
     case Kind::None:

@@ -38,18 +38,31 @@ void RunProgress::HideStarted(int ticked, TimePoint at) {
   ticked_ = ticked;
 }
 
-void RunProgress::HideRowStarted() {
+void RunProgress::HideRowStarted(TimePoint at) {
   ++reached_;
   pausing_ = false;
+  rowStarted_ = at;
 }
 
-void RunProgress::HideRowFinished(bool hidden, TimePoint at) {
+void RunProgress::HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure) {
   ++(hidden ? hidden_ : failed_);
   lastFinished_ = at;
+  if (!hidden && failure.confirmedBefore) ++failedConfirmedBefore_;
+  loginExpired_ = failure.kind == RowFailure::Kind::LoginPage;
 }
 
-void RunProgress::HidePause(TimePoint pauseEnds) {
+bool RunProgress::Waiting(TimePoint now, TimePoint* since) const {
+  if (phase_ != Phase::Hide || reached_ <= done() || rowStarted_ == TimePoint{}) return false;
+  // After a pause the request goes out when the pause ends.
+  const TimePoint sent = pausing_ ? pauseEnds_ : rowStarted_;
+  if (now < sent) return false;
+  if (since) *since = sent;
+  return true;
+}
+
+void RunProgress::HidePause(TimePoint pauseEnds, bool slowingDown) {
   pausing_ = true;
+  slowingDown_ = slowingDown;
   pauseEnds_ = pauseEnds;
 }
 
@@ -69,8 +82,11 @@ int RunProgress::unsent() const {
   return std::max(0, ticked() - done());
 }
 
-RunProgress::Duration RunProgress::TimeLeft() const {
-  if (done() == 0) return Duration(0);
+RunProgress::Duration RunProgress::TimeLeft(TimePoint now) const {
+  const int remaining = std::max(0, ticked() - done());
+  if (done() == 0 || remaining == 0) return Duration(0);
   const auto perRow = std::chrono::duration_cast<Duration>(lastFinished_ - started_) / done();
-  return perRow * std::max(0, ticked() - done());
+  Duration left = perRow * remaining;
+  if (now != TimePoint{} && pausing(now)) left += std::chrono::duration_cast<Duration>(pauseEnds_ - now);
+  return std::max(left, Duration(1000));
 }

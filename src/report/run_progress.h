@@ -11,6 +11,8 @@ class RunProgress {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   using Duration = std::chrono::milliseconds;
+  // A request is told as waiting for the site once it has waited this long.
+  static constexpr Duration kWaitingShownAfter{2000};
   enum class Phase { Rest, Fetch, Hide };
 
   void FetchStarted(TimePoint at);
@@ -19,9 +21,10 @@ class RunProgress {
   void FetchEnded(int rows, TimePoint at);
 
   void HideStarted(int ticked, TimePoint at);
-  void HideRowStarted();
-  void HideRowFinished(bool hidden, TimePoint at);
-  void HidePause(TimePoint pauseEnds);
+  void HideRowStarted(TimePoint at = {});
+  void HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure = {});
+  // `slowingDown`: the pause is the slowing mode's answer to refusals, not a fixed interval.
+  void HidePause(TimePoint pauseEnds, bool slowingDown = false);
   void HideEnded(int hidden, int failed, TimePoint at);
 
   Phase phase() const { return phase_; }
@@ -41,12 +44,21 @@ class RunProgress {
   int done() const { return hidden_ + failed_; }
   // Ticked rows that were never sent (after a stop).
   int unsent() const;
+  // Failed rows that read as hidden before this run (the site had confirmed them once).
+  int failedConfirmedBefore() const { return failedConfirmedBefore_; }
+  // The last row met the site's login page: the run stopped for want of a login.
+  bool loginExpired() const { return loginExpired_; }
+  // Since when the request of the row reached has been waiting for the site;
+  // false while none is (a pause, or the row is done).
+  bool Waiting(TimePoint now, TimePoint* since) const;
   bool pausing(TimePoint now) const { return pausing_ && now < pauseEnds_; }
   TimePoint pauseEnds() const { return pauseEnds_; }
-  // From the time the rows done so far took, pauses included; none before
-  // the first row is done.
+  bool slowingDown() const { return slowingDown_; }
+  // From the time the rows done so far took, pauses included, plus what is
+  // left of a pause under way; none before the first row is done. At least a
+  // second while rows remain.
   bool HasTimeLeft() const { return done() > 0; }
-  Duration TimeLeft() const;
+  Duration TimeLeft(TimePoint now = {}) const;
 
  private:
   Phase phase_ = Phase::Rest;
@@ -61,6 +73,10 @@ class RunProgress {
   int hidden_ = 0;
   int failed_ = 0;
   TimePoint lastFinished_{};
+  TimePoint rowStarted_{};
+  int failedConfirmedBefore_ = 0;
+  bool loginExpired_ = false;
   TimePoint pauseEnds_{};
   bool pausing_ = false;
+  bool slowingDown_ = false;
 };

@@ -26,6 +26,7 @@ struct RowFailure {
     Reset,            // connection reset
     NameLookup,       // host name not found
     Redirected,       // sent on to `address` (a sign that the login has expired)
+    LoginPage,        // the reply is the site's login page (at `address`): the login has expired
     Reply,            // the site answered `status` with `reply`, not the confirmation
     Stopped,          // cut off by a stop: the site may or may not have hidden it
     MissingIdOrCode,  // the row has no answer id or no check code: nothing was sent
@@ -36,7 +37,10 @@ struct RowFailure {
   double seconds = 0;
   long status = 0;
   Text address;
-  Text reply;  // the start of the site's reply, GBK, at most 120 characters
+  Text reply;  // the site's reply, GBK, as much as kKeptReplyBytes of it
+  // The row read as hidden before this run: the site had already confirmed it.
+  bool confirmedBefore = false;
+  static constexpr size_t kKeptReplyBytes = 64 * 1024;
 };
 
 // Hears a run as it goes. Called on the run's own thread; an implementation

@@ -10,6 +10,7 @@
 #include "cli/answer_listing.h"
 #include "cli/json_reader.h"
 #include "export/answer_export.h"
+#include "http/web_access.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
 
@@ -36,7 +37,7 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie), language, outIsTerminal, columns};
+    CliContext context{in, out, err, inIsTerminal, errIsTerminal, std::move(cookie), language, outIsTerminal, columns};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -73,6 +74,7 @@ class CliProgramTest : public SiteFixture {
 
   Language language = Language::English;
   bool outIsTerminal = false;
+  bool errIsTerminal = false;
   int columns = 0;
 };
 
@@ -327,9 +329,62 @@ TEST_F(CliProgramTest, FailedRowsNameTheirReasonAndExitWithOne) {
   const auto records = *ParseCsv(std::string(std::istreambuf_iterator<char>(file), {}));
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1][4], "隐藏失败");
-  EXPECT_EQ(records[1][6].rfind("网站回复 HTTP 503", 0), 0u);
+  EXPECT_EQ(records[1][6].rfind("网站回复 HTTP 503: Error 503; 稍后重试\n", 0), 0u) << records[1][6];
+  EXPECT_NE(records[1][6].find("<p>The server could not serve this page.</p>"), std::string::npos);
   EXPECT_EQ(records[2][4], "隐藏成功");
   std::remove(path.c_str());
+}
+
+// The login expires part way: the run stops at the first row that meets the
+// login page, says so, and exits as for no session, with how to go on.
+TEST_F(CliProgramTest, AnExpiredLoginStopsTheHideWithExitTwo) {
+  const struct {
+    Language language;
+    const char* summary;
+    const char* hint;
+  } cases[] = {
+      {Language::English, "0 hidden, 1 failed, 2 not sent (of 3 ticked); stopped: the login has expired",
+       "the login has expired: copy the cookie again"},
+      {Language::Chinese, "已隐藏 0 条，失败 1 条，未发送 2 条（共勾选 3 条）；登录已过期：已停止",
+       "登录已过期：请从已登录的浏览器重新复制 Cookie"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    language = c.language;
+    const std::string name = c.language == Language::English ? "en" : "zh";
+    site.AddAccount(site::StandInSite::GenerateAccount(name, "pw", 3));
+    const std::string cookie = site.SessionCookieName() + "=" + site.Session(name);
+    site.SetFault("/submit/user", {.kind = site::FaultKind::Redirect, .location = "/passport?login"});
+    site.ClearRequests();
+
+    const CliRun run = Cli({"hide", "--all", "--yes"}, cookie);
+
+    site.ClearFaults();
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(HideRequests(), 1u);
+    EXPECT_NE(run.out.find("隐藏失败  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("登录已过期: 网站转到了登录页; 重新登录"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.hint), std::string::npos) << run.err;
+  }
+}
+
+// On a terminal the bar tells a request the site does not answer: how long
+// it has waited, and when it will be given up.
+TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
+  errIsTerminal = true;
+  language = Language::Chinese;
+  site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 1));
+  const std::string cookie = site.SessionCookieName() + "=" + site.Session("u");
+  site.SetFault("/submit/user", {.kind = site::FaultKind::Stall});
+  SetWebAccessDefaultTimeout(std::chrono::milliseconds(3500));
+
+  const CliRun run = Cli({"hide", "--all", "--yes"}, cookie);
+
+  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_NE(run.err.find("等待网站回应 2 秒 (3 秒后放弃)"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("超时: "), std::string::npos) << run.out;
 }
 
 TEST_F(CliProgramTest, SessionsThatCannotWork) {

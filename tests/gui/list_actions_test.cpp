@@ -81,7 +81,7 @@ TEST_F(ListActionsTest, TheListOffersItsMenuOnARightClick) {
     if (!action->isSeparator()) captions << action->text() + "|" + action->shortcut().toString();
   }
   EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("按关键字取消勾选|"),
-                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("请求间隔|")}));
+                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("复制失败详情|"), Q("请求间隔|")}));
   emit List()->customContextMenuRequested(QPoint(20, 20));
   ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
   menu->close();
@@ -277,9 +277,11 @@ TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
     ASSERT_EQ(record.size(), 7u);
     for (int column = 0; column < 5; ++column) EXPECT_EQ(record[static_cast<size_t>(column)], Cell(row, column));
     EXPECT_EQ(record[5], row < 3 ? "1" : "0");
-    EXPECT_EQ(record[6], row < 2 ? Utf8FromGbk(Status()->FailureReason(row)) : "");
+    EXPECT_EQ(record[6], row < 2 ? Utf8FromGbk(Status()->FailureDetails(row)) : "");
   }
-  EXPECT_EQ((*records)[1][6].rfind("网站回复 HTTP 500", 0), 0u) << (*records)[1][6];
+  // The reason, then the site's whole reply.
+  EXPECT_EQ((*records)[1][6].rfind(Utf8FromGbk(Status()->FailureReason(0)) + "\n", 0), 0u) << (*records)[1][6];
+  EXPECT_NE((*records)[1][6].find("<p>The server could not serve this page.</p>"), std::string::npos);
   EXPECT_EQ((*records)[3][1], "他说\"你好\", 然后 &amp; <b>走了</b>");
   EXPECT_TRUE(Has(Line(), ("已导出 4 行到 " + target).c_str())) << Line();
   EXPECT_EQ(FilesInFolder(), std::vector<std::string>{target}) << "no temporary file left";
@@ -346,6 +348,35 @@ TEST_F(ListActionsTest, CtrlCCopiesTheHighlightedRowAsTabSeparatedText) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "2\t" + Utf8FromGbk(account.answers[1].title) + "\t" +
                                                                     account.answers[1].id + "\t" +
                                                                     account.answers[1].checkCode + "\t获取成功");
+}
+
+// The tooltip tells a failure in one line; the site's whole reply is one
+// action away, on the clipboard.
+TEST_F(ListActionsTest, CopyFailureDetailsPutsTheWholeReplyOnTheClipboard) {
+  HideFourWithTwoRefused();
+  QGuiApplication::clipboard()->clear();
+  const struct {
+    int row;
+    bool failed;
+  } cases[] = {{0, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    List()->selectionModel()->select(List()->model()->index(c.row, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Action("copyFailureDetails")->trigger();
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    if (c.failed) {
+      EXPECT_EQ(copied, Utf8FromGbk(Status()->FailureDetails(c.row)));
+      EXPECT_EQ(copied.rfind(ToolTip(c.row, 4) + "\n", 0), 0u) << copied;
+      EXPECT_NE(copied.find("<title>Error 500</title>"), std::string::npos) << copied;
+      EXPECT_NE(copied.find("<p>The server could not serve this page.</p>"), std::string::npos) << copied;
+      EXPECT_TRUE(Has(Line(), "已复制第 1 行的失败详情")) << Line();
+    } else {
+      EXPECT_EQ(copied, "before");
+      EXPECT_TRUE(Has(Line(), "第 3 行没有失败详情")) << Line();
+    }
+  }
 }
 
 }  // namespace

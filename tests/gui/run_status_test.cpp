@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <thread>
 
+#include "app/run_status_words.h"
 #include "report/outcome_words.h"
 #include "text/fixed_texts.h"
 #include "window_on_site.h"
@@ -144,7 +145,7 @@ TEST_F(RunStatusTest, EscapeStopsAHideAndNoFurtherRowIsSent) {
     if (status == "隐藏成功") ++hidden;
     if (status == "隐藏失败") {
       ++failed;
-      EXPECT_EQ(ToolTip(row, 4), "已停止: 网站可能已隐藏, 也可能没有隐藏");
+      EXPECT_EQ(ToolTip(row, 4), "已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对");
     }
   }
   EXPECT_EQ(static_cast<size_t>(hidden + failed), sent);
@@ -260,7 +261,7 @@ TEST_F(RunStatusTest, AFailureTooltipShowsTheRepliesMarkupAsText) {
   gateway.Post("/submit/user", [](const httplib::Request&, httplib::Response& res) {
     res.status = 502;
     res.set_content(
-        "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+        "<html>\r\n<head><title><b>502</b> Bad Gateway</title></head>\r\n<body>\r\n"
         "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n",
         "text/html");
   });
@@ -281,8 +282,8 @@ TEST_F(RunStatusTest, AFailureTooltipShowsTheRepliesMarkupAsText) {
     shown.setPlainText(tip);
   }
   const QString seen = shown.toPlainText();
-  EXPECT_TRUE(seen.startsWith(QStringLiteral("网站回复 HTTP 502: "))) << seen.toStdString();
-  EXPECT_TRUE(seen.contains(QStringLiteral("<title>502 Bad Gateway</title>"))) << seen.toStdString();
+  // One line: the status and the page's title, then what to do.
+  EXPECT_EQ(seen, QStringLiteral("网站回复 HTTP 502: <b>502</b> Bad Gateway; 稍后重试")) << seen.toStdString();
 }
 
 TEST_F(RunStatusTest, APauseCountsDownAndStopEndsItAtOnce) {
@@ -303,6 +304,118 @@ TEST_F(RunStatusTest, APauseCountsDownAndStopEndsItAtOnce) {
   EXPECT_LT(back, 1000);
   EXPECT_EQ(HideBodies(), std::vector<std::string>{Body(account.answers[0])});
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功"}));
+}
+
+// A stop that cuts the request of the last ticked row, in the list's last
+// row, ends the run as stopped: no later row is there to notice the stop.
+TEST_F(RunStatusTest, AStopThatCutsTheLastTickedRowEndsTheRunAsStopped) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 3));
+  Fetch();
+  Tick({2});
+  site.SetFault("/submit/user", {.kind = FaultKind::Stall});
+  site.ClearRequests();
+
+  QTest::mouseClick(Button(Control::按钮隐藏选中回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return HideBodies().size() == 1 && Has(Line(), "正在隐藏第 1 / 1 条"); })) << Line();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  ASSERT_GE(MsUntilButtonsBack(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !StopButton()->isVisible(); }, 2000));
+  Settle(100);
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"获取成功", "获取成功", "隐藏失败"}));
+  EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 1 条, 未发送 0 条")) << Line();
+  EXPECT_FALSE(Has(Line(), "隐藏完成")) << Line();
+}
+
+// The site sends a hide to its login page: the run stops there, says why and
+// how to go on, and sends nothing more.
+TEST_F(RunStatusTest, AnExpiredLoginDuringAHideStopsTheRun) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 4));
+  Fetch();
+  Tick({0, 1, 2, 3});
+  site.SetFault("/submit/user", {.kind = FaultKind::Redirect, .location = "/passport?login"});
+  site.ClearRequests();
+
+  RunToEnd(Control::按钮隐藏选中回答记录);
+
+  EXPECT_EQ(HideBodies().size(), 1u);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功", "获取成功", "获取成功"}));
+  EXPECT_EQ(ToolTip(0, 4), "登录已过期: 网站转到了登录页; 重新登录");
+  EXPECT_TRUE(Has(Line(), "登录已过期: 已停止, 重新登录后按 Ctrl+R 继续 (成功 0 条, 失败 1 条, 未发送 3 条)"))
+      << Line();
+}
+
+// Hiding again rows the site already confirmed: they fail, as the site
+// refuses them, and the line and the tooltips say they were hidden before.
+TEST_F(RunStatusTest, ARepeatedHideSetsApartTheRowsConfirmedBefore) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 4));
+  Fetch();
+  Tick({0, 1, 2});
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  ASSERT_TRUE(Has(Line(), "隐藏完成: 成功 3 条, 失败 0 条")) << Line();
+
+  Tick({0, 1, 2, 3});
+  RunToEnd(Control::按钮隐藏选中回答记录);
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败", "隐藏成功"}));
+  EXPECT_TRUE(Has(Line(), "隐藏完成: 成功 1 条, 失败 3 条, 其中 3 条此前已确认隐藏")) << Line();
+  for (int row : {0, 1, 2}) {
+    EXPECT_EQ(ToolTip(row, 4).rfind("本次之前已确认隐藏; 网站这次的回复: 网站回复 HTTP 200", 0), 0u) << ToolTip(row, 4);
+  }
+}
+
+TEST_F(RunStatusTest, HidingWithNothingTickedSaysSo) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 2));
+  Fetch();
+  site.ClearRequests();
+
+  RunToEnd(Control::按钮隐藏选中回答记录);
+
+  EXPECT_TRUE(HideBodies().empty());
+  EXPECT_TRUE(Has(Line(), "没有勾选任何回答")) << Line();
+  EXPECT_FALSE(Has(Line(), "隐藏完成")) << Line();
+}
+
+// A request the site does not answer shows how long it has waited, and when it is given up.
+TEST_F(RunStatusTest, AHideWaitingForTheSiteSaysSo) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 2));
+  Fetch();
+  Tick({0, 1});
+  site.SetFault("/submit/user", {.kind = FaultKind::Stall});
+
+  QTest::mouseClick(Button(Control::按钮隐藏选中回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "正在隐藏第 1 / 2 条"); }, 3000)) << Line();
+  EXPECT_FALSE(Has(Line(), "等待网站回应")) << "not at once: " << Line();
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "等待网站回应 2 秒 (60 秒后放弃)"); }, 4000)) << Line();
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "等待网站回应 3 秒 (60 秒后放弃)"); }, 2000)) << Line();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  ASSERT_GE(MsUntilButtonsBack(), 0);
+}
+
+// The words of a hide under way, from the progress alone.
+TEST(RunProgressWordsTest, TheEstimateNeverSaysNothingIsLeftAndAPauseSaysWhy) {
+  using std::chrono::seconds;
+  const RunProgress::TimePoint t0 = RunProgress::TimePoint{} + seconds(1000);
+  RunProgress p;
+  p.HideStarted(10, t0);
+  for (int row = 0; row < 3; ++row) {
+    p.HideRowStarted(t0);
+    RowFailure refused;
+    refused.kind = RowFailure::Kind::Reply;
+    p.HideRowFinished(false, t0, refused);
+  }
+  p.HideRowStarted(t0);
+  const std::string quick = RunProgressText(p, t0).toStdString();
+  EXPECT_TRUE(Has(quick, "正在隐藏第 4 / 10 条: 成功 0, 失败 3, 约剩 1 秒")) << quick;
+
+  p.HidePause(t0 + seconds(30), true);
+  const std::string slowing = RunProgressText(p, t0).toStdString();
+  EXPECT_TRUE(Has(slowing, "网站连续拒绝, 自动放慢: 30 秒后发送下一条; 已处理 3 / 10 条: 成功 0, 失败 3, 约剩 30 秒"))
+      << slowing;
+
+  p.HidePause(t0 + seconds(10), false);
+  const std::string paced = RunProgressText(p, t0).toStdString();
+  EXPECT_TRUE(Has(paced, "暂停, 10 秒后发送下一条")) << paced;
 }
 
 }  // namespace

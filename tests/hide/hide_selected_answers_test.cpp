@@ -234,10 +234,79 @@ TEST_F(HideTest, RedirectedHidesFailWithoutWaiting) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     site.ClearFaults();
     EXPECT_LT(elapsed, std::chrono::seconds(3));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败"}));
-    EXPECT_EQ(RequestsTo("/passport").size(), 2u);
+    // The login page ends the run at its first row.
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功"}));
+    EXPECT_EQ(RequestsTo("/passport").size(), 1u);
     for (const auto& answer : site.Answers(account.name)) EXPECT_FALSE(answer.hidden);
   }
+}
+
+// Once the site sends a hide to its login page, every further one would meet
+// it too: the run stops there, as a stop does, with the rest unsent.
+TEST_F(HideTest, TheLoginPageStopsTheRunAtTheRowThatMetIt) {
+  const struct {
+    const char* name;
+    int status;
+    std::string location;
+  } cases[] = {
+      {"302, relative", 302, "/passport?login"},
+      {"303, relative", 303, "/passport?login"},
+      {"302, absolute, with the return address", 302,
+       "http://127.0.0.1:" + std::to_string(site.Port()) +
+           "/passport?login&tpl=zd&u=http%3A%2F%2F127.0.0.1%2Fsubmit%2Fuser"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const site::Fault fault{.kind = site::FaultKind::Redirect, .status = c.status, .location = c.location};
+    RunRecorderScope recorder;
+    auto account = site::StandInSite::GenerateAccount(std::string("l") + c.name, "pw", 4);
+    window.ListDeleteAllRows(Control::超级列表框1);
+    FetchAndTick(account, "xxxx");
+    // The first hide goes through; the login expires before the second.
+    recorder.observer.afterRow = [&](int row) {
+      if (row == 0) site.SetFault("/submit/user", fault);
+    };
+
+    HideSelectedAnswers();
+
+    site.ClearFaults();
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏失败", "获取成功", "获取成功"}));
+    EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1])}));
+    const auto rows = recorder.observer.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::LoginPage);
+    const auto end = recorder.observer.HideEndSeen();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->hidden, 1);
+    EXPECT_EQ(end->failed, 1);
+    EXPECT_TRUE(end->stopped);
+    EXPECT_EQ(SelectionCount.load(), 0);
+    EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
+  }
+}
+
+// Hiding again what the site already confirmed: the rows fail, as the site
+// refuses them, and each failure says the row had been hidden before.
+TEST_F(HideTest, ARepeatedHideTellsWhichRowsWereConfirmedBefore) {
+  RunRecorderScope recorder;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  FetchAndTick(account, "xx.");
+  HideSelectedAnswers();
+  ASSERT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "获取成功"}));
+  for (int row : {0, 1, 2}) window.ListSetRowCheck(Control::超级列表框1, row, 1);
+  SelectionCount = 3;
+
+  HideSelectedAnswers();
+
+  const auto rows = recorder.observer.Rows();
+  ASSERT_EQ(rows.size(), 5u);
+  for (size_t i = 2; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].failure.confirmedBefore, i < 4) << "only the rows that read 隐藏成功 before this run";
+  }
+  EXPECT_FALSE(rows[2].hidden);
+  EXPECT_FALSE(rows[3].hidden);
+  EXPECT_EQ(Utf8FromGbk(DescribeFailure(rows[2].failure)).rfind("本次之前已确认隐藏; 网站这次的回复: ", 0), 0u);
 }
 
 // A site that never answers: each row waits out the time-out and reads as failed;
@@ -546,21 +615,29 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
   RowFailure reply = HideOneRow(server.Port());
   EXPECT_EQ(reply.kind, Kind::Reply);
   EXPECT_EQ(reply.status, 500);
-  EXPECT_EQ(Words(reply), "网站回复 HTTP 500: <html>服务器忙, 请稍后再试</html>");
+  EXPECT_EQ(Words(reply), "网站回复 HTTP 500: 服务器忙, 请稍后再试; 稍后重试");
 
-  // Only the first 120 characters of a long reply are told, and on one line.
+  // A long reply is told by its first line; the whole of it is kept.
   server.SetReply(test_support::ScriptedReply::Answer(GbkFromUtf8("第一行\r\n") + std::string(300, 'x')));
   RowFailure longReply = HideOneRow(server.Port());
-  EXPECT_EQ(Words(longReply), "网站回复 HTTP 200: 第一行  " + std::string(115, 'x'));
+  EXPECT_EQ(Words(longReply), "网站回复 HTTP 200: 第一行");
+  EXPECT_EQ(longReply.reply, GbkFromUtf8("第一行\r\n") + std::string(300, 'x'));
 
   // An expired login: the site sends the request on to its login page.
   test_support::RawHttpServer login(test_support::ScriptedReply::Answer("<html>login</html>"));
   server.SetReply(
       test_support::ScriptedReply::Answer("", "Location: " + login.Url("/passport?login") + "\r\n", 302, "Found"));
   RowFailure redirected = HideOneRow(server.Port());
-  EXPECT_EQ(redirected.kind, Kind::Redirected);
+  EXPECT_EQ(redirected.kind, Kind::LoginPage);
   EXPECT_EQ(redirected.address, login.Url("/passport?login"));
-  EXPECT_NE(Words(redirected).find(login.Url("/passport?login")), std::string::npos);
+  EXPECT_EQ(Words(redirected), "登录已过期: 网站转到了登录页; 重新登录");
+
+  // Sent on elsewhere: told with where to, and what to do.
+  server.SetReply(test_support::ScriptedReply::Answer("", "Location: " + login.Url("/moved") + "\r\n", 302, "Found"));
+  RowFailure moved = HideOneRow(server.Port());
+  EXPECT_EQ(moved.kind, Kind::Redirected);
+  EXPECT_NE(Words(moved).find("/moved"), std::string::npos);
+  EXPECT_NE(Words(moved).find("; 重新登录"), std::string::npos);
 
   // The connection is reset before a byte of the reply.
   test_support::ScriptedReply reset = test_support::ScriptedReply::ResetMidBody("never sent", 0);
@@ -576,7 +653,7 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
   SetWebAccessDefaultTimeout(std::chrono::seconds(60));
 
   EXPECT_EQ(HideOneRow(server.Port(), "").kind, Kind::MissingIdOrCode);
-  EXPECT_EQ(server.Requests().size(), 5u);  // none for the row without an id
+  EXPECT_EQ(server.Requests().size(), 6u);  // none for the row without an id
 
   int closedPort = 0;
   {
@@ -596,7 +673,7 @@ TEST_F(HideFailureReasonTest, StopOfAStalledRequestIsToldAsStopped) {
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(stopped.kind, RowFailure::Kind::Stopped);
-  EXPECT_EQ(Words(stopped), "已停止: 网站可能已隐藏, 也可能没有隐藏");
+  EXPECT_EQ(Words(stopped), "已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对");
 }
 
 }  // namespace

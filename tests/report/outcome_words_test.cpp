@@ -1,0 +1,141 @@
+#include "report/outcome_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "site/site_pages.h"
+
+namespace {
+
+RowFailure Reply(long status, const std::string& replyUtf8) {
+  RowFailure failure;
+  failure.kind = RowFailure::Kind::Reply;
+  failure.status = status;
+  failure.reply = GbkFromUtf8(replyUtf8);
+  return failure;
+}
+
+RowFailure OfKind(RowFailure::Kind kind, double seconds = 0) {
+  RowFailure failure;
+  failure.kind = kind;
+  failure.seconds = seconds;
+  return failure;
+}
+
+const std::string kServerErrorPage =
+    "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"gbk\">\r\n<title>\r\n  500 Internal   Server Error\r\n"
+    "</title>\r\n<style>body { color: red }</style></head>\r\n<body>\r\n<h1>Internal Server Error</h1>\r\n"
+    "<p>The server encountered an internal error and was unable to complete your request.</p>\r\n"
+    "</body>\r\n</html>\r\n";
+
+// A reason is one short line: what happened, what the page is about, and what to do next.
+TEST(FailureWordsTest, AReasonIsOneShortLineEndingWithWhatToDo) {
+  using Kind = RowFailure::Kind;
+  RowFailure again = Reply(200, "<html><body>\n<p>\n</p>\n<div>操作失败</div></body></html>");
+  again.confirmedBefore = true;
+  RowFailure longTitle = Reply(404, "<title>" + std::string(100, 'x') + "</title>");
+  const struct {
+    const char* name;
+    RowFailure failure;
+    std::string words;
+  } cases[] = {
+      {"an error page: its title", Reply(500, kServerErrorPage),
+       "网站回复 HTTP 500: 500 Internal Server Error; 稍后重试"},
+      {"no title: the first line of text", Reply(502, "<html>\r\n<body>\r\n  <h1>服务器忙</h1>\r\n<p>x</p>"),
+       "网站回复 HTTP 502: 服务器忙; 稍后重试"},
+      {"plain text, many lines", Reply(200, "第一行\r\n" + std::string(300, 'x')), "网站回复 HTTP 200: 第一行"},
+      {"a long title is cut", longTitle, "网站回复 HTTP 404: " + std::string(40, 'x')},
+      {"too many requests", Reply(429, ""), "网站回复 HTTP 429; 稍后重试"},
+      {"refused", OfKind(Kind::Refused), "连接被拒绝; 检查网络或代理"},
+      {"reset", OfKind(Kind::Reset), "连接被重置; 检查网络或代理"},
+      {"no reply", OfKind(Kind::NoReply), "网站没有回应; 检查网络或代理"},
+      {"login page", OfKind(Kind::LoginPage), "登录已过期: 网站转到了登录页; 重新登录"},
+      {"time-out", OfKind(Kind::TimedOut, 60),
+       "超时: 60 秒内网站没有回应, 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对, 或检查网络或代理"},
+      {"stop", OfKind(Kind::Stopped), "已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对"},
+      {"confirmed before", again, "本次之前已确认隐藏; 网站这次的回复: 网站回复 HTTP 200: 操作失败"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text words = DescribeFailure(c.failure);
+    EXPECT_EQ(Utf8FromGbk(words), c.words);
+    EXPECT_EQ(words.find_first_of("\r\n"), Text::npos);
+  }
+}
+
+// The clipboard and the export get everything, the whole reply included.
+TEST(FailureWordsTest, TheFullAccountKeepsTheWholeReply) {
+  RowFailure failure = Reply(500, kServerErrorPage + std::string(3000, 'y'));
+  failure.address = "http://127.0.0.1:1/submit/user";
+  const std::string full = Utf8FromGbk(DescribeFailureInFull(failure));
+  EXPECT_EQ(full.rfind(Utf8FromGbk(DescribeFailure(failure)) + "\n", 0), 0u) << full;
+  EXPECT_NE(full.find("HTTP 状态: 500"), std::string::npos);
+  EXPECT_NE(full.find("http://127.0.0.1:1/submit/user"), std::string::npos);
+  EXPECT_NE(full.find(kServerErrorPage + std::string(3000, 'y')), std::string::npos);
+}
+
+TEST(LoginPageTest, EitherSignMarksTheLoginPage) {
+  const Text loginForm = site::LoginPage("/passport?login", {});
+  const struct {
+    const char* finalUrl;
+    Text reply;
+    bool login;
+  } cases[] = {
+      {"http://127.0.0.1:8080/passport?login&tpl=zd&u=http%3A%2F%2F127.0.0.1%2Fsubmit%2Fuser", "", true},
+      {"https://wappass.baidu.com/passport/?login", "<html></html>", true},
+      {"/passport?login", "", true},
+      {"http://127.0.0.1:8080/submit/user", loginForm, true},
+      {"", "<FORM action=/x><INPUT TYPE=\"PASSWORD\" name=pw></FORM>", true},
+      {"http://127.0.0.1:8080/uhome/answer?filter=1&pn=0&next=/passport", "<html>answers</html>", false},
+      {"http://127.0.0.1:8080/submit/user", "<form><input type=\"text\"></form>", false},
+      {"http://127.0.0.1:8080/submit/user", "type=\"password\" before <form>", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.finalUrl);
+    EXPECT_EQ(IsLoginPage(c.finalUrl, c.reply), c.login);
+  }
+}
+
+// A complete answer with `status`, after `redirects` redirects ending at `finalUrl`,
+// or a redirect to `location` not followed.
+TransferOutcome Answered(long status, int redirects, const Text& finalUrl, const Text& location) {
+  TransferOutcome outcome;
+  outcome.kind = TransferOutcome::Kind::Answered;
+  outcome.status = status;
+  outcome.redirects = redirects;
+  outcome.finalUrl = finalUrl;
+  outcome.location = location;
+  return outcome;
+}
+
+TEST(LoginPageTest, AReplyFromTheLoginPageIsAnExpiredLogin) {
+  using Kind = RowFailure::Kind;
+  const Text url = "http://127.0.0.1:8080/submit/user";
+  const struct {
+    const char* name;
+    TransferOutcome outcome;
+    Text reply;
+    Kind kind;
+    Text address;
+  } cases[] = {
+      {"followed to the login path", Answered(200, 1, "http://127.0.0.1:8080/passport?login", ""),
+       site::LoginPage("/passport", {}), Kind::LoginPage, "http://127.0.0.1:8080/passport?login"},
+      {"not followed, to the login path", Answered(302, 0, url, "/passport?login"), "", Kind::LoginPage,
+       "/passport?login"},
+      {"the login form where the hide was sent", Answered(200, 0, url, ""), site::LoginPage("/x", {}), Kind::LoginPage,
+       ""},
+      {"sent on elsewhere", Answered(301, 0, url, "http://other/x"), "", Kind::Redirected, "http://other/x"},
+      {"an error page", Answered(500, 0, url, ""), "<html>busy</html>", Kind::Reply, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RowFailure failure = FailureOf(c.outcome, c.reply, url);
+    EXPECT_EQ(failure.kind, c.kind);
+    EXPECT_EQ(failure.address, c.address);
+    EXPECT_EQ(failure.status, c.outcome.status);
+  }
+}
+
+}  // namespace
