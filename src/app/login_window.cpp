@@ -1,6 +1,8 @@
 #include "app/login_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/window_frame.h"
@@ -14,6 +16,29 @@ namespace {
 EmbeddedBrowser* LoginBrowser() {
   auto* services = dynamic_cast<QtWindowServices*>(&Window());
   return services ? qobject_cast<EmbeddedBrowser*>(services->Widget(Control::超文本浏览框1)) : nullptr;
+}
+
+// What the strip says about the page's connection, and the longer words of its tooltip.
+struct ConnectionWords {
+  QString state;
+  QString tip;
+  bool safe = false;
+};
+
+ConnectionWords WordsFor(const BrowserConnection& c) {
+  switch (c.kind) {
+    case BrowserConnection::Kind::None:
+      return {};
+    case BrowserConnection::Kind::Secure:
+      return {QStringLiteral("安全连接"), QStringLiteral("此页来自 %1,连接已加密,证书已通过检查").arg(c.host), true};
+    case BrowserConnection::Kind::Plain:
+      return {QStringLiteral("未加密连接"),
+              QStringLiteral("此页来自 %1,连接未加密:在此输入的内容,同一网络上的他人可以看到").arg(c.host)};
+    case BrowserConnection::Kind::CertificateRejected:
+      return {QStringLiteral("证书无效,已拒绝"),
+              QStringLiteral("%1 的证书无效,已拒绝连接,没有在此页输入任何内容:%2").arg(c.host, c.detail)};
+  }
+  return {};
 }
 }  // namespace
 
@@ -41,8 +66,39 @@ LoginWindow::LoginWindow(QtWindowServices& services, std::function<void()> onClo
   services.Register(Control::按钮1, confirm_);
   connect(confirm_, &QPushButton::clicked, this, [handler = std::move(onConfirmed)] { handler(); });
 
+  // In the gap between the page and the button, so that every control stays
+  // where it is and the title keeps its fixed words.
+  connectionStrip_ = new QLabel(this);
+  connectionStrip_->setObjectName(QStringLiteral("connectionStrip"));
+  connectionStrip_->setGeometry(4, 292, 231, 13);
+  QFont small = connectionStrip_->font();
+  small.setPixelSize(11);
+  connectionStrip_->setFont(small);
+  connectionStrip_->setTextFormat(Qt::PlainText);
+  connect(browser_, &EmbeddedBrowser::connectionChanged, this, [this] { ShowConnection(); });
+
   FixAndCentre(this, kLoginWindowWidth, kLoginWindowHeight);
   browser_->SetAddress(LoginAddress(Site()));
+}
+
+void LoginWindow::ShowConnection() {
+  const BrowserConnection connection = browser_->Connection();
+  const ConnectionWords words = WordsFor(connection);
+  if (words.state.isEmpty()) {
+    connectionStrip_->clear();
+    connectionStrip_->setToolTip({});
+    return;
+  }
+  // A long host loses its start, never its end: the end names who owns it
+  // (wappass.baidu.com.example.net is example.net's).
+  const QString state = QStringLiteral(" (%1)").arg(words.state);
+  const QFontMetrics metrics(connectionStrip_->font());
+  const int room = connectionStrip_->width() - metrics.horizontalAdvance(state);
+  connectionStrip_->setText(metrics.elidedText(connection.host, Qt::ElideLeft, room) + state);
+  connectionStrip_->setToolTip(words.tip);
+  QPalette palette = connectionStrip_->palette();
+  palette.setColor(QPalette::WindowText, words.safe ? QColor(0x1b, 0x6e, 0x20) : QColor(0xb0, 0x1c, 0x1c));
+  connectionStrip_->setPalette(palette);
 }
 
 void LoginWindow::closeEvent(QCloseEvent* event) {
