@@ -22,21 +22,27 @@ EmbeddedBrowser* LoginBrowser() {
 struct ConnectionWords {
   QString state;
   QString tip;
-  bool safe = false;
+  QColor colour;
 };
+
+const QColor kGreen(0x1b, 0x6e, 0x20);
+const QColor kGrey(0x55, 0x55, 0x55);
+const QColor kRed(0xb0, 0x1c, 0x1c);
 
 ConnectionWords WordsFor(const BrowserConnection& c) {
   switch (c.kind) {
     case BrowserConnection::Kind::None:
       return {};
+    case BrowserConnection::Kind::Opening:
+      return {QStringLiteral("正在打开"), QStringLiteral("正在打开 %1 的页面,连接的证书尚未检查完").arg(c.host), kGrey};
     case BrowserConnection::Kind::Secure:
-      return {QStringLiteral("安全连接"), QStringLiteral("此页来自 %1,连接已加密,证书已通过检查").arg(c.host), true};
+      return {QStringLiteral("安全连接"), QStringLiteral("此页来自 %1,连接已加密,证书已通过检查").arg(c.host), kGreen};
     case BrowserConnection::Kind::Plain:
       return {QStringLiteral("未加密连接"),
-              QStringLiteral("此页来自 %1,连接未加密:在此输入的内容,同一网络上的他人可以看到").arg(c.host)};
+              QStringLiteral("此页来自 %1,连接未加密:在此输入的内容,同一网络上的他人可以看到").arg(c.host), kRed};
     case BrowserConnection::Kind::CertificateRejected:
       return {QStringLiteral("证书无效,已拒绝"),
-              QStringLiteral("%1 的证书无效,已拒绝连接,没有在此页输入任何内容:%2").arg(c.host, c.detail)};
+              QStringLiteral("%1 的证书无效,连接已拒绝,此页没有打开:%2").arg(c.host, c.detail), kRed};
   }
   return {};
 }
@@ -97,7 +103,7 @@ void LoginWindow::ShowConnection() {
   connectionStrip_->setText(metrics.elidedText(connection.host, Qt::ElideLeft, room) + state);
   connectionStrip_->setToolTip(words.tip);
   QPalette palette = connectionStrip_->palette();
-  palette.setColor(QPalette::WindowText, words.safe ? QColor(0x1b, 0x6e, 0x20) : QColor(0xb0, 0x1c, 0x1c));
+  palette.setColor(QPalette::WindowText, words.colour);
   connectionStrip_->setPalette(palette);
 }
 

@@ -208,23 +208,28 @@ TEST(BrowserConnectionTest, HostAndKindOfThePageShown) {
   const struct {
     const char* page;
     QUrl rejected;
+    bool loading;
     Kind kind;
     const char* host;
   } cases[] = {
-      {"https://wappass.baidu.com/passport?login", {}, Kind::Secure, "wappass.baidu.com"},
-      {"http://127.0.0.1:5000/passport", {}, Kind::Plain, "127.0.0.1"},
-      {"https://wappass.baidu.com/passport?login", rejected, Kind::CertificateRejected, "wappass.baidu.com"},
+      {"https://wappass.baidu.com/passport?login", {}, false, Kind::Secure, "wappass.baidu.com"},
+      // The address moves before the certificate is judged: not secure yet.
+      {"https://wappass.baidu.com/passport?login", {}, true, Kind::Opening, "wappass.baidu.com"},
+      {"http://127.0.0.1:5000/passport", {}, false, Kind::Plain, "127.0.0.1"},
+      {"http://127.0.0.1:5000/passport", {}, true, Kind::Plain, "127.0.0.1"},
+      {"https://wappass.baidu.com/passport?login", rejected, false, Kind::CertificateRejected, "wappass.baidu.com"},
+      {"https://wappass.baidu.com/passport?login", rejected, true, Kind::CertificateRejected, "wappass.baidu.com"},
       // A refusal for some other host (a picture the page wanted) is not this page's.
-      {"https://passport.baidu.com/", rejected, Kind::Secure, "passport.baidu.com"},
+      {"https://passport.baidu.com/", rejected, false, Kind::Secure, "passport.baidu.com"},
       // A look-alike name is shown as it goes on the wire.
-      {"https://wappass.b\u0430idu.com/", {}, Kind::Secure, "wappass.xn--bidu-53d.com"},
-      {"about:blank", {}, Kind::None, ""},
-      {"data:text/html,x", {}, Kind::None, ""},
-      {"", {}, Kind::None, ""},
+      {"https://wappass.b\u0430idu.com/", {}, false, Kind::Secure, "wappass.xn--bidu-53d.com"},
+      {"about:blank", {}, false, Kind::None, ""},
+      {"data:text/html,x", {}, false, Kind::None, ""},
+      {"", {}, true, Kind::None, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.page);
-    const BrowserConnection got = ConnectionOf(QUrl(QString::fromUtf8(c.page)), c.rejected, "bad");
+    SCOPED_TRACE(testing::Message() << c.page << (c.loading ? " loading" : ""));
+    const BrowserConnection got = ConnectionOf(QUrl(QString::fromUtf8(c.page)), c.rejected, "bad", c.loading);
     EXPECT_EQ(got.kind, c.kind);
     EXPECT_EQ(got.host.toStdString(), c.host);
     EXPECT_EQ(got.detail.isEmpty(), c.kind != Kind::CertificateRejected);

@@ -80,15 +80,22 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
     rejectedDetail_ = error.description();
     UpdateConnection();
   });
+  // The address changes as soon as a navigation starts, before the engine has
+  // judged the new host's certificate: until the load ends it is only "opening".
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
     rejectedUrl_.clear();
     rejectedDetail_.clear();
+    loading_ = true;
+    UpdateConnection();
   });
   connect(page, &QWebEnginePage::urlChanged, this, [this] { UpdateConnection(); });
-  connect(page, &QWebEnginePage::loadFinished, this, [this] { UpdateConnection(); });
+  connect(page, &QWebEnginePage::loadFinished, this, [this] {
+    loading_ = false;
+    UpdateConnection();
+  });
 }
 
-BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QString& detail) {
+BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QString& detail, bool loading) {
   BrowserConnection c;
   const QString scheme = page.scheme().toLower();
   const QString host = page.host(QUrl::FullyEncoded);
@@ -97,14 +104,16 @@ BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QSt
   if (!rejected.isEmpty() && rejected.host(QUrl::FullyEncoded) == host) {
     c.kind = BrowserConnection::Kind::CertificateRejected;
     c.detail = detail;
+  } else if (scheme == QLatin1String("http")) {
+    c.kind = BrowserConnection::Kind::Plain;
   } else {
-    c.kind = scheme == QLatin1String("https") ? BrowserConnection::Kind::Secure : BrowserConnection::Kind::Plain;
+    c.kind = loading ? BrowserConnection::Kind::Opening : BrowserConnection::Kind::Secure;
   }
   return c;
 }
 
 void EmbeddedBrowser::UpdateConnection() {
-  const BrowserConnection now = ConnectionOf(url(), rejectedUrl_, rejectedDetail_);
+  const BrowserConnection now = ConnectionOf(url(), rejectedUrl_, rejectedDetail_, loading_);
   if (now.kind == connection_.kind && now.host == connection_.host && now.detail == connection_.detail) return;
   connection_ = now;
   emit connectionChanged();

@@ -27,7 +27,8 @@ QUrl SecureAddress(const QUrl& url);
 struct BrowserConnection {
   enum class Kind {
     None,                 // nothing loaded yet, or a local page (about:, data:)
-    Secure,               // https, certificate accepted by the engine's checks
+    Opening,              // https, still loading: nothing is claimed before the certificate is judged
+    Secure,               // https, loaded, certificate accepted by the engine's checks
     Plain,                // http (loopback only: everything else is upgraded)
     CertificateRejected,  // https, but the certificate failed; the page was refused
   };
@@ -37,8 +38,9 @@ struct BrowserConnection {
 };
 
 // The connection of a page at `page`, given the address whose certificate was
-// refused during its load (empty: none) and the engine's words for it.
-BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QString& detail);
+// refused during its load (empty: none), the engine's words for it, and
+// whether the page is still loading.
+BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QString& detail, bool loading);
 
 // The embedded browser: a web view on the shared profile with the status text
 // and new-window event the login window relies on.
@@ -70,6 +72,7 @@ class EmbeddedBrowser : public QWebEngineView {
   // The certificate refused during the current load, by the address it was for.
   QUrl rejectedUrl_;
   QString rejectedDetail_;
+  bool loading_ = false;
   QString statusText_;
   QUrl newWindowAddress_;
   std::function<void()> newWindowHandler_;
