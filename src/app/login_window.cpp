@@ -1,6 +1,8 @@
 #include "app/login_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/window_frame.h"
@@ -14,6 +16,35 @@ namespace {
 EmbeddedBrowser* LoginBrowser() {
   auto* services = dynamic_cast<QtWindowServices*>(&Window());
   return services ? qobject_cast<EmbeddedBrowser*>(services->Widget(Control::超文本浏览框1)) : nullptr;
+}
+
+// What the strip says about the page's connection, and the longer words of its tooltip.
+struct ConnectionWords {
+  QString state;
+  QString tip;
+  QColor colour;
+};
+
+const QColor kGreen(0x1b, 0x6e, 0x20);
+const QColor kGrey(0x55, 0x55, 0x55);
+const QColor kRed(0xb0, 0x1c, 0x1c);
+
+ConnectionWords WordsFor(const BrowserConnection& c) {
+  switch (c.kind) {
+    case BrowserConnection::Kind::None:
+      return {};
+    case BrowserConnection::Kind::Opening:
+      return {QStringLiteral("正在打开"), QStringLiteral("正在打开 %1 的页面,连接的证书尚未检查完").arg(c.host), kGrey};
+    case BrowserConnection::Kind::Secure:
+      return {QStringLiteral("安全连接"), QStringLiteral("此页来自 %1,连接已加密,证书已通过检查").arg(c.host), kGreen};
+    case BrowserConnection::Kind::Plain:
+      return {QStringLiteral("未加密连接"),
+              QStringLiteral("此页来自 %1,连接未加密:在此输入的内容,同一网络上的他人可以看到").arg(c.host), kRed};
+    case BrowserConnection::Kind::CertificateRejected:
+      return {QStringLiteral("证书无效,已拒绝"),
+              QStringLiteral("%1 的证书无效,连接已拒绝,此页没有打开:%2").arg(c.host, c.detail), kRed};
+  }
+  return {};
 }
 }  // namespace
 
@@ -41,8 +72,39 @@ LoginWindow::LoginWindow(QtWindowServices& services, std::function<void()> onClo
   services.Register(Control::按钮1, confirm_);
   connect(confirm_, &QPushButton::clicked, this, [handler = std::move(onConfirmed)] { handler(); });
 
+  // In the gap between the page and the button, so that every control stays
+  // where it is and the title keeps its fixed words.
+  connectionStrip_ = new QLabel(this);
+  connectionStrip_->setObjectName(QStringLiteral("connectionStrip"));
+  connectionStrip_->setGeometry(4, 292, 231, 13);
+  QFont small = connectionStrip_->font();
+  small.setPixelSize(11);
+  connectionStrip_->setFont(small);
+  connectionStrip_->setTextFormat(Qt::PlainText);
+  connect(browser_, &EmbeddedBrowser::connectionChanged, this, [this] { ShowConnection(); });
+
   FixAndCentre(this, kLoginWindowWidth, kLoginWindowHeight);
   browser_->SetAddress(LoginAddress(Site()));
+}
+
+void LoginWindow::ShowConnection() {
+  const BrowserConnection connection = browser_->Connection();
+  const ConnectionWords words = WordsFor(connection);
+  if (words.state.isEmpty()) {
+    connectionStrip_->clear();
+    connectionStrip_->setToolTip({});
+    return;
+  }
+  // A long host loses its start, never its end: the end names who owns it
+  // (wappass.baidu.com.example.net is example.net's).
+  const QString state = QStringLiteral(" (%1)").arg(words.state);
+  const QFontMetrics metrics(connectionStrip_->font());
+  const int room = connectionStrip_->width() - metrics.horizontalAdvance(state);
+  connectionStrip_->setText(metrics.elidedText(connection.host, Qt::ElideLeft, room) + state);
+  connectionStrip_->setToolTip(words.tip);
+  QPalette palette = connectionStrip_->palette();
+  palette.setColor(QPalette::WindowText, words.colour);
+  connectionStrip_->setPalette(palette);
 }
 
 void LoginWindow::closeEvent(QCloseEvent* event) {

@@ -4,11 +4,13 @@
 #include <functional>
 
 class EmbeddedBrowser;
+class QLabel;
 class QPushButton;
 class QtWindowServices;
 
 // The modal window in which the user logs in: the embedded browser on the
-// site's login page and one confirm button. Its close request and the button
+// site's login page and one confirm button, and between them a slim strip that
+// says which host the page is from and whether the connection is secure. Its close request and the button
 // run the given handlers (OnLoginWindowCloseQuery, OnLoginConfirmed in the
 // program). Building it registers its controls with the window services.
 class LoginWindow : public QWidget {
@@ -19,14 +21,18 @@ class LoginWindow : public QWidget {
 
   EmbeddedBrowser* Browser() const { return browser_; }
   QPushButton* ConfirmButton() const { return confirm_; }
+  QLabel* ConnectionStrip() const { return connectionStrip_; }
 
  protected:
   // Close box, Alt+F4, the system menu's Close. A destroy raises none.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ShowConnection();
+
   EmbeddedBrowser* browser_;
   QPushButton* confirm_;
+  QLabel* connectionStrip_;
   std::function<void()> onCloseRequest_;
 };
 

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QSettings>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -53,16 +54,29 @@ void PrepareProcess() {
   }
   SetIfUnset("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0
                                                ? "--no-sandbox --disable-gpu --disable-background-networking "
-                                                 "--disable-component-update --disable-domain-reliability --no-pings"
+                                                 "--disable-component-update --disable-domain-reliability --no-pings "
+                                                 "--disable-gpu-shader-disk-cache"
                                                : "--disable-background-networking --disable-component-update "
-                                                 "--disable-domain-reliability --no-pings");
+                                                 "--disable-domain-reliability --no-pings "
+                                                 "--disable-gpu-shader-disk-cache");
   // The browser engine prints its whole configuration at start, at info level
   // of its context category; users need none of it (its warnings still show).
   // Set as the program's own rule, not through QT_LOGGING_RULES: Qt may read
   // that variable before main runs, and a rule the user sets there still wins.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-  // Qt would keep compiled shaders under ~/.cache; the program keeps nothing on disk.
+  // Qt, Mesa and the browser engine (flag above) would each keep compiled
+  // shaders under ~/.cache; the program keeps nothing on disk. Mesa reads the
+  // older name before 22.3.
   SetIfUnset("QT_DISABLE_SHADER_DISK_CACHE", "1");
+  SetIfUnset("MESA_SHADER_CACHE_DISABLE", "true");
+  SetIfUnset("MESA_GLSL_CACHE_DISABLE", "true");
+  // Qt's file dialog saves its folder history and layout in QtProject.conf
+  // under ~/.config when it closes, through QSettings of the user scope, and
+  // no option turns that off. The program has no settings of its own: that
+  // scope points where no file can be made, so the save fails and is dropped.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   inet::EnsureReady();
 }

@@ -4,7 +4,8 @@
 
 // What must be settled before the Qt application object exists: the browser
 // engine's switches (its sandbox cannot run as root; no background traffic),
-// a shared GL context for the web view, libcurl.
+// a shared GL context for the web view, libcurl; and no shader cache or Qt
+// settings file written under $HOME.
 void PrepareProcess();
 
 // With the application object in place: Qt's own words (its save dialog and

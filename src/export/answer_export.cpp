@@ -169,7 +169,7 @@ std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
   const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // A name no one else uses, created here and now; the mode is an ordinary
-  // document's, as the user's umask makes it.
+  // document's, as the user's umask makes it, unless an old file is replaced.
   static std::atomic<unsigned> counter{0};
   std::string temporary;
   int fd = -1;
@@ -184,6 +184,14 @@ std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
     unlink(temporary.c_str());
     return SystemError(path.c_str(), error);
   };
+  // The rename replaces the old file, mode and all: a file the user had made
+  // private must stay private. Set while the temporary is still empty, so the
+  // contents are never readable more widely than the old file was. Only the
+  // read/write/execute bits: a set-user-ID bit would now name us as owner.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 0777) != 0) {
+    return fail(errno);
+  }
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);

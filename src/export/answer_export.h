@@ -34,9 +34,9 @@ std::string AnswerListCsv(const std::vector<ExportRow>& rows);
 std::optional<std::vector<std::vector<std::string>>> ParseCsv(std::string_view text);
 
 // Writes `bytes` to `path` whole or not at all: a temporary file beside it,
-// flushed to disk, then renamed over the target. Returns an empty string on
-// success, otherwise the path and what went wrong in Chinese words (UTF-8),
-// and leaves no file behind.
+// flushed to disk, then renamed over the target; a file replaced so keeps its
+// permission bits. Returns an empty string on success, otherwise the path and
+// what went wrong in Chinese words (UTF-8), and leaves no file behind.
 std::string WriteFileWhole(const std::string& path, std::string_view bytes);
 
 // A system error number in Chinese words (UTF-8); an unusual one keeps the

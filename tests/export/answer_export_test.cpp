@@ -160,6 +160,36 @@ TEST_F(ExportFileTest, WritesTheWholeFileAndReplacesAnOldOne) {
   EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "an export is an ordinary document, not a private file";
 }
 
+// The file is written beside the old one and renamed over it: a private file
+// must not come back readable by others, nor a shared one come back private.
+// A file that was not there takes the umask, as any new document does.
+TEST_F(ExportFileTest, AnExportOverAnOldFileKeepsItsPermissionBits) {
+  const struct {
+    mode_t umaskBits;
+    int oldMode;  // -1: no file there yet
+    mode_t expected;
+  } cases[] = {
+      {022, 0640, 0640}, {022, 0600, 0600}, {077, 0644, 0644}, {022, 0604, 0604}, {022, -1, 0644}, {077, -1, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umaskBits << ", old " << c.oldMode);
+    const fs::path target = dir / "list.csv";
+    fs::remove(target);
+    if (c.oldMode >= 0) {
+      std::ofstream(target) << "old";
+      ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    const mode_t before = umask(c.umaskBits);
+    const std::string error = WriteFileWhole(target, "new");
+    umask(before);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << (info.st_mode & 07777);
+  }
+}
+
 TEST_F(ExportFileTest, AFolderThatCannotHoldTheFileIsReportedAndLeavesNothing) {
   // Tests may run as root, whom permission bits do not stop: a folder that is
   // really a file, and one that does not exist, refuse the write for anyone.

@@ -3,12 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "login_test_server.h"
@@ -80,6 +91,151 @@ class LoginWindowTest : public ::testing::Test {
   bool loading = false;
 };
 
+// Keeps the first bytes of every connection made to it on 127.0.0.1 and
+// answers nothing: a request line when the browser spoke plain http, a TLS
+// handshake record (0x16) when it spoke https. The tests reach it by names
+// under .test, which the test program maps to 127.0.0.1.
+class FirstBytesListener {
+ public:
+  FirstBytesListener() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        const size_t index = received_.size();
+        received_.emplace_back();
+        QObject::connect(socket, &QTcpSocket::readyRead,
+                         [this, socket, index] { received_[index] += socket->readAll(); });
+      }
+    });
+  }
+  int Port() const { return server_.serverPort(); }
+  int Count(const std::function<bool(const QByteArray&)>& what) const {
+    return static_cast<int>(std::count_if(received_.begin(), received_.end(), what));
+  }
+  int TlsHellos() const {
+    return Count([](const QByteArray& b) { return b.startsWith('\x16'); });
+  }
+  int PlainRequests() const {
+    return Count(
+        [](const QByteArray& b) { return b.startsWith("GET ") || b.startsWith("POST ") || b.startsWith("HEAD "); });
+  }
+  QString Firsts() const {
+    QString all;
+    for (const QByteArray& b : received_) all += QString::fromLatin1(b.left(40).toHex(' ')) + "\n";
+    return all;
+  }
+
+ private:
+  QTcpServer server_;
+  std::vector<QByteArray> received_;
+};
+
+// An https server on 127.0.0.1 with a self-signed certificate made now, for
+// wappass.example.test: valid in every way a browser checks except that no
+// authority it trusts signed it. Counts the bytes that arrive decrypted.
+class SelfSignedServer {
+ public:
+  SelfSignedServer() {
+    const QString key = dir_.filePath("key.pem");
+    const QString cert = dir_.filePath("cert.pem");
+    ok_ = QProcess::execute("openssl",
+                            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                             "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=wappass.example.test", "-addext",
+                             "subjectAltName=DNS:wappass.example.test"}) == 0;
+    QFile keyFile(key);
+    QFile certFile(cert);
+    if (!ok_ || !keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) {
+      ok_ = false;
+      return;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    server_.setSslConfiguration(config);
+    ok_ = server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QSslServer::pendingConnectionAvailable, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { decrypted_ += socket->readAll(); });
+      }
+    });
+    QObject::connect(&server_, &QSslServer::errorOccurred,
+                     [this](QSslSocket*, QAbstractSocket::SocketError) { ++failedHandshakes_; });
+  }
+  bool Ok() const { return ok_; }
+  int Port() const { return server_.serverPort(); }
+  const QByteArray& Decrypted() const { return decrypted_; }
+  int FailedHandshakes() const { return failedHandshakes_; }
+
+ private:
+  QTemporaryDir dir_{QDir::tempPath() + "/quillmere-tls-XXXXXX"};
+  QSslServer server_;
+  QByteArray decrypted_;
+  int failedHandshakes_ = 0;
+  bool ok_ = false;
+};
+
+TEST(SecureAddressTest, PlainHttpToAnyHostButLoopbackBecomesHttps) {
+  const struct {
+    const char* given;
+    const char* expected;
+  } cases[] = {
+      {"http://wappass.baidu.com/passport?login&tpl=zd&u=http%3A%2F%2Fx",
+       "https://wappass.baidu.com/passport?login&tpl=zd&u=http%3A%2F%2Fx"},
+      {"http://wappass.baidu.com:80/a#f", "https://wappass.baidu.com/a#f"},
+      {"http://example.net:8080/x", "https://example.net:8080/x"},
+      {"HTTP://Example.NET/", "https://example.net/"},
+      {"http://127.0.0.1.example.net/", "https://127.0.0.1.example.net/"},
+      {"http://localhost.example.net/", "https://localhost.example.net/"},
+      {"http://10.0.0.1/", "https://10.0.0.1/"},
+      {"http://[2001:db8::1]/", "https://[2001:db8::1]/"},
+      {"http://127.0.0.1:5000/passport", "http://127.0.0.1:5000/passport"},
+      {"http://127.200.3.4/", "http://127.200.3.4/"},
+      {"http://[::1]:8080/", "http://[::1]:8080/"},
+      {"http://localhost/", "http://localhost/"},
+      {"http://LOCALHOST:81/", "http://localhost:81/"},
+      {"https://wappass.baidu.com/", "https://wappass.baidu.com/"},
+      {"data:text/html,x", "data:text/html,x"},
+      {"about:blank", "about:blank"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SecureAddress(QUrl(c.given)).toString(QUrl::FullyEncoded).toStdString(), c.expected) << c.given;
+  }
+}
+
+TEST(BrowserConnectionTest, HostAndKindOfThePageShown) {
+  using Kind = BrowserConnection::Kind;
+  const QUrl rejected("https://wappass.baidu.com/passport");
+  const struct {
+    const char* page;
+    QUrl rejected;
+    bool loading;
+    Kind kind;
+    const char* host;
+  } cases[] = {
+      {"https://wappass.baidu.com/passport?login", {}, false, Kind::Secure, "wappass.baidu.com"},
+      // The address moves before the certificate is judged: not secure yet.
+      {"https://wappass.baidu.com/passport?login", {}, true, Kind::Opening, "wappass.baidu.com"},
+      {"http://127.0.0.1:5000/passport", {}, false, Kind::Plain, "127.0.0.1"},
+      {"http://127.0.0.1:5000/passport", {}, true, Kind::Plain, "127.0.0.1"},
+      {"https://wappass.baidu.com/passport?login", rejected, false, Kind::CertificateRejected, "wappass.baidu.com"},
+      {"https://wappass.baidu.com/passport?login", rejected, true, Kind::CertificateRejected, "wappass.baidu.com"},
+      // A refusal for some other host (a picture the page wanted) is not this page's.
+      {"https://passport.baidu.com/", rejected, false, Kind::Secure, "passport.baidu.com"},
+      // A look-alike name is shown as it goes on the wire.
+      {"https://wappass.b\u0430idu.com/", {}, false, Kind::Secure, "wappass.xn--bidu-53d.com"},
+      {"about:blank", {}, false, Kind::None, ""},
+      {"data:text/html,x", {}, false, Kind::None, ""},
+      {"", {}, true, Kind::None, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << (c.loading ? " loading" : ""));
+    const BrowserConnection got = ConnectionOf(QUrl(QString::fromUtf8(c.page)), c.rejected, "bad", c.loading);
+    EXPECT_EQ(got.kind, c.kind);
+    EXPECT_EQ(got.host.toStdString(), c.host);
+    EXPECT_EQ(got.detail.isEmpty(), c.kind != Kind::CertificateRejected);
+  }
+}
+
 TEST(LoginAddressTest, RealConfigurationGivesTheSitesLoginAddressByteForByte) {
   EXPECT_EQ(LoginAddress(SiteConfig{}),
             "https://wappass.baidu.com/passport?login&tpl=zd"
@@ -104,6 +260,83 @@ TEST_F(LoginWindowTest, WindowLayoutAndTheAddressItOpens) {
   EXPECT_EQ(w->Browser()->zoomFactor(), 1.0);
   EXPECT_EQ(w->Browser()->url().toString(QUrl::FullyEncoded).toStdString(), LoginAddress(Site()));
   EXPECT_TRUE(w->Browser()->page()->profile()->isOffTheRecord());
+}
+
+// Every navigation and everything a page loads, to a host that is not
+// loopback, leaves as https: nothing readable reaches the wire even though
+// the address said http. Loopback stays plain (the tests and the demo).
+TEST_F(LoginWindowTest, PlainHttpToAnyOtherHostLeavesAsHttps) {
+  FirstBytesListener listener;
+  const QString port = QString::number(listener.Port());
+  LoginWindow* w = Open();
+  TrackLoading();
+  ASSERT_TRUE(WaitForPage("/passport"));
+
+  // The main frame.
+  w->Browser()->setUrl(QUrl("http://wappass.example.test:" + port + "/passport?login"));
+  ASSERT_TRUE(WaitUntil([&] { return listener.TlsHellos() + listener.PlainRequests() >= 1; }, 20000));
+  // Frames and subresources of a page that is itself allowed plain (loopback).
+  w->Browser()->setHtml("<img src='http://img.example.test:" + port +
+                            "/a.png'>"
+                            "<iframe src='http://frame.example.test:" +
+                            port +
+                            "/f'></iframe>"
+                            "<script src='http://js.example.test:" +
+                            port + "/s.js'></script>",
+                        QUrl(QString("http://127.0.0.1:%1/").arg(server.Port())));
+  ASSERT_TRUE(WaitUntil([&] { return listener.TlsHellos() + listener.PlainRequests() >= 4; }, 20000))
+      << listener.Firsts().toStdString();
+  Settle(300);
+  EXPECT_EQ(listener.PlainRequests(), 0) << listener.Firsts().toStdString();
+  EXPECT_GE(listener.TlsHellos(), 4) << listener.Firsts().toStdString();
+
+  // The listener does see plain http when the host is loopback.
+  w->Browser()->setUrl(QUrl("http://127.0.0.1:" + port + "/plain"));
+  EXPECT_TRUE(WaitUntil([&] { return listener.PlainRequests() == 1; }, 20000)) << listener.Firsts().toStdString();
+  w->Browser()->stop();
+}
+
+// The title keeps its fixed words (the window is found by them); the strip
+// between the page and the button names the host and the connection.
+TEST_F(LoginWindowTest, TheStripNamesThePagesHostAndItsConnection) {
+  LoginWindow* w = Open();
+  TrackLoading();
+  ASSERT_TRUE(WaitForPage("/passport"));
+  QLabel* strip = w->ConnectionStrip();
+  EXPECT_EQ(strip->text(), Q("127.0.0.1 (未加密连接)"));
+  EXPECT_TRUE(strip->toolTip().contains(Q("连接未加密"))) << strip->toolTip().toStdString();
+  EXPECT_EQ(w->windowTitle(), Q("登录百度帐号"));
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_FALSE(strip->geometry().intersects(w->ConfirmButton()->geometry()));
+  EXPECT_GE(strip->geometry().top(), w->Browser()->geometry().bottom());
+  EXPECT_TRUE(w->rect().contains(strip->geometry()));
+}
+
+// A certificate that fails the checks is refused, never silently accepted:
+// not one byte of a request reaches the server, and the strip says why.
+TEST_F(LoginWindowTest, ACertificateThatFailsIsRefusedAndTheStripSaysSo) {
+  SelfSignedServer tls;
+  ASSERT_TRUE(tls.Ok());
+  LoginWindow* w = Open();
+  TrackLoading();
+  ASSERT_TRUE(WaitForPage("/passport"));
+  w->Browser()->setUrl(QUrl(QString("https://wappass.example.test:%1/passport?login").arg(tls.Port())));
+  QLabel* strip = w->ConnectionStrip();
+  ASSERT_TRUE(WaitUntil([&] { return strip->text().contains(Q("证书无效")); }, 20000)) << strip->text().toStdString();
+  EXPECT_EQ(strip->text(), Q("wappass.example.test (证书无效,已拒绝)"));
+  EXPECT_EQ(w->Browser()->Connection().kind, BrowserConnection::Kind::CertificateRejected);
+  EXPECT_FALSE(w->Browser()->Connection().detail.isEmpty());
+  EXPECT_TRUE(strip->toolTip().contains("wappass.example.test")) << strip->toolTip().toStdString();
+  // The engine's error page that follows must not make it look secure again.
+  WaitUntil([&] { return !loading; }, 5000);
+  Settle(500);
+  EXPECT_TRUE(tls.Decrypted().isEmpty()) << tls.Decrypted().toStdString();
+  EXPECT_EQ(strip->text(), Q("wappass.example.test (证书无效,已拒绝)"));
+
+  // The next page, back on loopback, is judged on its own.
+  w->Browser()->SetAddress(LoginAddress(Site()));
+  EXPECT_TRUE(WaitUntil([&] { return strip->text() == Q("127.0.0.1 (未加密连接)"); }, 20000))
+      << strip->text().toStdString();
 }
 
 TEST_F(LoginWindowTest, ConfirmDestroysTheWindowAndNeverRaisesItsCloseRequest) {

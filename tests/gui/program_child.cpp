@@ -11,7 +11,10 @@
 //                                another waits in a window call
 //   program_child stand-in       the same login on the stand-in site with its
 //                                demo account, then a click on the fetch button
+//   program_child export-dialog  the stand-in run, then the export's own save
+//                                dialog, shown and cancelled ("save-dialog")
 #include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "app/list_actions.h"
 #include "app/login_window.h"
 #include "app/startup.h"
 #include "login_test_server.h"
@@ -75,7 +79,7 @@ bool HasSession() {
 }
 
 bool StandIn(const std::string& mode) {
-  return mode == "stand-in";
+  return mode == "stand-in" || mode == "export-dialog";
 }
 
 std::atomic<long> workerCalls{0};
@@ -90,7 +94,7 @@ class Script : public QObject {
   }
 
  private:
-  enum class State { WaitForForm, Probing, LoggingIn, WaitForMain, Fetching, Working, Closed };
+  enum class State { WaitForForm, Probing, LoggingIn, WaitForMain, Fetching, Exporting, Working, Closed };
 
   QString UserField() const { return StandIn(mode_) ? "'username'" : "'user'"; }
   static QWidget* Button(Control control) {
@@ -143,10 +147,27 @@ class Script : public QObject {
       case State::Fetching:
         // Done once the button is back and the list holds rows.
         if (!Button(Control::按钮获取所有回答记录)->isEnabled() || ListRowCount(Control::超级列表框1) == 0) return;
-        state_ = State::Closed;
         Say("fetched " + std::to_string(ListRowCount(Control::超级列表框1)));
+        if (mode_ == "export-dialog") {
+          // The dialog runs a loop of its own, inside this step: a timer of
+          // its own cancels it (a timer never fires again inside its own slot).
+          auto* cancel = new QTimer(this);
+          connect(cancel, &QTimer::timeout, this, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+              Say("save-dialog");
+              dialog->reject();
+            }
+          });
+          cancel->start(50);
+          state_ = State::Exporting;
+          main->findChild<ListActions*>()->Export();
+          delete cancel;
+        }
+        state_ = State::Closed;
         Say("closing");
         main->close();
+        return;
+      case State::Exporting:
         return;
       case State::Working:
         if (workerCalls.load() < 20) return;

@@ -119,6 +119,14 @@ ChildRun RunChild(const std::string& mode, const std::string& home, std::chrono:
   return run;
 }
 
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,16 +171,28 @@ TEST_F(ProgramTest, LoginThenCloseWhileAWorkerWaitsInAWindowCall) {
   // write late (a persistent profile may not have flushed yet when the
   // process ends), so the run must not have left any file there at all.
   std::vector<std::string> holders;
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-    if (!entry.is_regular_file()) continue;
-    files.push_back(entry.path());
-    std::ifstream file(entry.path(), std::ios::binary);
+  for (const std::string& path : FilesUnder(home)) {
+    std::ifstream file(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (content.find(LoginTestServer::kSessionValue) != std::string::npos) holders.push_back(entry.path());
+    if (content.find(LoginTestServer::kSessionValue) != std::string::npos) holders.push_back(path);
   }
   EXPECT_TRUE(holders.empty()) << holders.front();
-  EXPECT_TRUE(files.empty()) << files.front();
+  EXPECT_EQ(FilesUnder(home), std::vector<std::string>{});
+}
+
+// Qt's save dialog keeps its folder history in ~/.config/QtProject.conf when
+// it closes, and Qt, Mesa and the browser engine keep shader caches under
+// ~/.cache: a whole run with a login page, a fetch and the export's dialog
+// leaves nothing at all under $HOME, not even an empty folder.
+TEST_F(ProgramTest, TheSaveDialogAndTheBrowserLeaveNothingUnderHome) {
+  ChildRun run = RunChild("export-dialog", home, std::chrono::seconds(90));
+  ASSERT_TRUE(run.exited) << run.All();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.Has("fetched 60")) << run.All();
+  EXPECT_TRUE(run.Has("save-dialog")) << run.All();
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) entries.push_back(entry.path());
+  EXPECT_EQ(entries, std::vector<std::string>{});
 }
 
 TEST_F(ProgramTest, EndProgramFromAWorkerEndsTheProcessWithItsCode) {

@@ -1,12 +1,49 @@
 #include "platform/qt/embedded_browser.h"
 
+#include <QHostAddress>
+#include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include "platform/qt/browser_cookie_mirror.h"
 #include "platform/qt/gbk_qstring.h"
+
+namespace {
+
+// An off-the-record profile forgets every HSTS answer when the process ends,
+// so the login page, its form's target and everything they load would go out
+// over http first, where anyone on the path can read or rewrite them. The
+// upgrade is made here, before any byte is sent, for main frames, frames and
+// subresources alike.
+class UpgradeToHttps : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl secure = SecureAddress(info.requestUrl());
+    if (secure != info.requestUrl()) info.redirect(secure);
+  }
+};
+
+}  // namespace
+
+bool IsLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  QHostAddress address;
+  return address.setAddress(host) && address.isLoopback();
+}
+
+QUrl SecureAddress(const QUrl& url) {
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || IsLoopbackHost(url.host())) {
+    return url;
+  }
+  QUrl secure = url;
+  secure.setScheme(QStringLiteral("https"));
+  if (secure.port() == 80) secure.setPort(-1);
+  return secure;
+}
 
 QWebEngineProfile* SharedBrowserProfile() {
   static QWebEngineProfile* profile = [] {
@@ -14,6 +51,7 @@ QWebEngineProfile* SharedBrowserProfile() {
     auto* p = new QWebEngineProfile();
     p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    p->setUrlRequestInterceptor(new UpgradeToHttps(p));
     new BrowserCookieMirror(p->cookieStore(), p);
     return p;
   }();
@@ -33,6 +71,52 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
     newWindowAddress_.clear();
     // Left unhandled: the page's createWindow gives no window, so nothing else opens.
   });
+  // Never accepted: a login page whose certificate fails is exactly what an
+  // attacker on the path would show. Refused, and said in the connection.
+  connect(page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
+    auto refused = error;
+    refused.rejectCertificate();
+    rejectedUrl_ = error.url();
+    rejectedDetail_ = error.description();
+    UpdateConnection();
+  });
+  // The address changes as soon as a navigation starts, before the engine has
+  // judged the new host's certificate: until the load ends it is only "opening".
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    rejectedUrl_.clear();
+    rejectedDetail_.clear();
+    loading_ = true;
+    UpdateConnection();
+  });
+  connect(page, &QWebEnginePage::urlChanged, this, [this] { UpdateConnection(); });
+  connect(page, &QWebEnginePage::loadFinished, this, [this] {
+    loading_ = false;
+    UpdateConnection();
+  });
+}
+
+BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QString& detail, bool loading) {
+  BrowserConnection c;
+  const QString scheme = page.scheme().toLower();
+  const QString host = page.host(QUrl::FullyEncoded);
+  if (host.isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) return c;
+  c.host = host;
+  if (!rejected.isEmpty() && rejected.host(QUrl::FullyEncoded) == host) {
+    c.kind = BrowserConnection::Kind::CertificateRejected;
+    c.detail = detail;
+  } else if (scheme == QLatin1String("http")) {
+    c.kind = BrowserConnection::Kind::Plain;
+  } else {
+    c.kind = loading ? BrowserConnection::Kind::Opening : BrowserConnection::Kind::Secure;
+  }
+  return c;
+}
+
+void EmbeddedBrowser::UpdateConnection() {
+  const BrowserConnection now = ConnectionOf(url(), rejectedUrl_, rejectedDetail_, loading_);
+  if (now.kind == connection_.kind && now.host == connection_.host && now.detail == connection_.detail) return;
+  connection_ = now;
+  emit connectionChanged();
 }
 
 void EmbeddedBrowser::SetAddress(const Text& address) {
