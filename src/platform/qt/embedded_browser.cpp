@@ -1,6 +1,5 @@
 #include "platform/qt/embedded_browser.h"
 
-#include <QHostAddress>
 #include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -8,6 +7,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "net/cookie_rules.h"
 #include "platform/qt/browser_cookie_mirror.h"
 #include "platform/qt/gbk_qstring.h"
 
@@ -29,11 +29,7 @@ class UpgradeToHttps : public QWebEngineUrlRequestInterceptor {
 
 }  // namespace
 
-bool IsLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
-}
+bool IsLoopbackHost(const QString& host) { return inet::IsLoopbackHost(host.toStdString()); }
 
 QUrl SecureAddress(const QUrl& url) {
   if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || IsLoopbackHost(url.host())) {
