@@ -64,27 +64,26 @@ void TerminalReport::DrawProgressLocked() {
 }
 
 std::string TerminalReport::BarTextLocked() const {
-  const int done = hide_.hidden + hide_.failed;
-  const int total = std::max(hide_.asked, done);
+  const int done = progress_.done();
+  const int total = progress_.ticked();
   const int filled = total > 0 ? done * kBarWidth / total : 0;
   std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
                      std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " + std::to_string(done) + "/" +
                      std::to_string(total) + " " + std::to_string(total > 0 ? done * 100 / total : 100) + "%";
   const auto now = std::chrono::steady_clock::now();
-  if (done > 0 && done < total) {
-    const auto elapsed = now - hideStart_;
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(elapsed * (total - done) / done);
-    line += "  ETA " + Clock(left);
-  } else if (done < total) {
-    line += "  ETA --:--";
+  if (done < total) {
+    // The same estimate as the window's status line.
+    line += progress_.HasTimeLeft()
+                ? "  ETA " + Clock(std::chrono::ceil<std::chrono::seconds>(progress_.TimeLeft(now)))
+                : std::string("  ETA --:--");
   }
-  if (pauseEnd_ > now) {
+  RunProgress::TimePoint since;
+  if (progress_.pausing(now)) {
     char wait[32];
-    std::snprintf(wait, sizeof wait, "%.1f", std::chrono::duration<double>(pauseEnd_ - now).count());
+    std::snprintf(wait, sizeof wait, "%.1f", std::chrono::duration<double>(progress_.pauseEnds() - now).count());
     line += Say(language_, Msg::NextRequestIn, {wait});
-  } else if (requestSent_ != std::chrono::steady_clock::time_point{} &&
-             now - requestSent_ >= RunProgress::kWaitingShownAfter) {
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - requestSent_);
+  } else if (progress_.Waiting(now, &since)) {
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - since);
     const auto limit = std::chrono::duration_cast<std::chrono::seconds>(WebAccessDefaultTimeout());
     line += Say(language_, Msg::WaitingForSite, {std::to_string(waited.count()), std::to_string(limit.count())});
   }
@@ -139,19 +138,15 @@ void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
 void TerminalReport::HideStarted(int ticked) {
   std::lock_guard lock(mutex_);
   hiding_ = true;
-  hide_ = {};
-  hide_.asked = ticked;
+  progress_.HideStarted(ticked, std::chrono::steady_clock::now());
   reasons_.clear();
-  hideStart_ = std::chrono::steady_clock::now();
-  pauseEnd_ = {};
-  requestSent_ = {};
   DrawProgressLocked();
   if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
 }
 
 void TerminalReport::HideRowStarted(int) {
   std::lock_guard lock(mutex_);
-  requestSent_ = std::chrono::steady_clock::now();
+  progress_.HideRowStarted(std::chrono::steady_clock::now());
 }
 
 void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
@@ -164,14 +159,8 @@ void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& fai
   if (!hidden) line += "  -- " + TerminalSafe(Utf8FromGbk(reason));
 
   std::lock_guard lock(mutex_);
-  requestSent_ = {};
-  hide_.loginExpired = failure.kind == RowFailure::Kind::LoginPage;
-  if (hidden) {
-    ++hide_.hidden;
-  } else {
-    ++hide_.failed;
-    reasons_[row] = DescribeFailureInFull(failure);
-  }
+  progress_.HideRowFinished(hidden, std::chrono::steady_clock::now(), failure);
+  if (!hidden) reasons_[row] = DescribeFailureInFull(failure);
   ClearProgressLocked();
   out_ << (line + '\n') << std::flush;
   DrawProgressLocked();
@@ -179,9 +168,7 @@ void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& fai
 
 void TerminalReport::HidePause(std::chrono::milliseconds pause) {
   std::lock_guard lock(mutex_);
-  pauseEnd_ = std::chrono::steady_clock::now() + pause;
-  // The request goes out when the pause ends.
-  requestSent_ = pauseEnd_;
+  progress_.HidePause(std::chrono::steady_clock::now() + pause);
   // Long pauses (the slowing mode backs off for minutes) are worth a line of their own.
   if (pause >= std::chrono::seconds(30)) {
     ClearProgressLocked();
@@ -194,11 +181,8 @@ void TerminalReport::HidePause(std::chrono::milliseconds pause) {
 void TerminalReport::HideEnded(int hidden, int failed, bool stopped) {
   std::lock_guard lock(mutex_);
   hiding_ = false;
-  hide_.hidden = hidden;
-  hide_.failed = failed;
-  hide_.stopped = stopped;
-  pauseEnd_ = {};
-  requestSent_ = {};
+  progress_.HideEnded(hidden, failed, std::chrono::steady_clock::now());
+  stopped_ = stopped;
   ClearProgressLocked();
 }
 
@@ -209,7 +193,7 @@ TerminalReport::FetchResult TerminalReport::Fetched() const {
 
 TerminalReport::HideResult TerminalReport::Hidden() const {
   std::lock_guard lock(mutex_);
-  return hide_;
+  return {progress_.ticked(), progress_.hidden(), progress_.failed(), stopped_, progress_.loginExpired()};
 }
 
 std::map<int, Text> TerminalReport::FailureReasons() const {

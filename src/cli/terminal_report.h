@@ -10,6 +10,7 @@
 
 #include "cli/cli_messages.h"
 #include "platform/memory_window_services.h"
+#include "report/run_progress.h"
 #include "run/run_observer.h"
 
 // How a fetch and a hide run show in a terminal. Standard output gets one
@@ -73,12 +74,10 @@ class TerminalReport : public RunObserver {
   bool hiding_ = false;
   bool fetching_ = false;
   FetchResult fetched_;
-  HideResult hide_;
+  // The hide as both front ends count it.
+  RunProgress progress_;
+  bool stopped_ = false;
   std::map<int, Text> reasons_;
-  std::chrono::steady_clock::time_point hideStart_;
-  std::chrono::steady_clock::time_point pauseEnd_;
-  // When the request under way went out; unset while none is.
-  std::chrono::steady_clock::time_point requestSent_;
   bool ending_ = false;
   std::thread ticker_;
 };
