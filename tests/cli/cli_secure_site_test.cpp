@@ -1,0 +1,65 @@
+// A whole terminal run with the program's own configuration of the real site,
+// its host names sent to a stand-in on this machine: TLS on port 443, and a
+// plain listener on port 80 that must never hear a thing.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_program.h"
+#include "hide/settings_scope.h"
+#include "net/cookie_store.h"
+#include "net/inet.h"
+#include "net/routing.h"
+#include "site/stand_in_site.h"
+#include "support/raw_http_server.h"
+
+namespace {
+
+using test_support::RawHttpServer;
+using test_support::ScriptedReply;
+
+TEST(CliSecureSiteTest, AListAndAHideSendNothingInClearText) {
+  SettingsScope settings;
+  inet::EnsureReady();
+  site::StandInSite site;
+  ASSERT_TRUE(site.StartTls());
+  site.AddAccount(site::StandInSite::GenerateAccount("alice", "pw", 40));
+  RawHttpServer plain(ScriptedReply::Answer("plain http"));
+  inet::Routing routing;
+  for (const char* host : {"zhidao.baidu.com", "wappass.baidu.com", "wapiknow.baidu.com"}) {
+    routing.connectTo.push_back(std::string(host) + ":443:127.0.0.1:" + std::to_string(site.TlsPort()));
+    routing.connectTo.push_back(std::string(host) + ":80:127.0.0.1:" + std::to_string(plain.Port()));
+  }
+  routing.trustedCertificatePem = site.CertificatePem();
+  const inet::Routing saved = inet::SetRouting(routing);
+
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "quillmere-cli");  // no --site-host: the real site's addresses
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliContext context{in, out, err, false, false, site.SessionCookieName() + "=" + site.Session("alice")};
+    const int code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
+    return std::make_pair(code, out.str() + err.str());
+  };
+  const auto listed = run({"list", "--format", "csv"});
+  EXPECT_EQ(listed.first, 0) << listed.second;
+  const auto hidden = run({"hide", "--all", "--yes"});
+  EXPECT_EQ(hidden.first, 0) << hidden.second;
+  inet::SetRouting(saved);
+  ClearCookies();
+
+  int hiddenOnSite = 0;
+  for (const auto& answer : site.Answers("alice")) hiddenOnSite += answer.hidden;
+  EXPECT_EQ(hiddenOnSite, 40);
+  for (const auto& r : site.Requests()) EXPECT_TRUE(r.tls) << r.requestLine;
+  EXPECT_TRUE(plain.Requests().empty()) << plain.Requests()[0].requestLine;
+  site.Stop();
+}
+
+}  // namespace
