@@ -10,6 +10,9 @@
 //                                                            as the real site does once a login expired
 // KIND and the fields are those of site/fault_list.h. PATH: /uhome/answer
 // (answer pages), /submit/user (hide).
+//
+// QUILLMERE_DEMO_ANSWERS=N gives the demo account N generated answers in
+// place of its 60, to try the window at the size of a large account.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +42,26 @@ bool SetDemoFaults(site::StandInSite& standIn) {
   return true;
 }
 
+// The demo account, or one of QUILLMERE_DEMO_ANSWERS answers; false when
+// that variable is not a whole number from 0 to 1,000,000.
+bool DemoAccount(site::Account& account) {
+  const char* value = std::getenv("QUILLMERE_DEMO_ANSWERS");
+  if (!value || !*value) {
+    account = site::StandInSite::DemoAccount();
+    return true;
+  }
+  const std::string text = value;
+  const bool digits = text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos;
+  const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
+  if (n < 0 || n > 1'000'000) {
+    std::fprintf(stderr, "quillmere-demo: QUILLMERE_DEMO_ANSWERS: \"%s\" is not a number of answers from 0 to 1000000\n",
+                 value);
+    return false;
+  }
+  account = site::StandInSite::GenerateAccount("demo", "demo", static_cast<int>(n));
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -47,7 +70,9 @@ int main() {
     std::fprintf(stderr, "quillmere-demo: the stand-in site could not start\n");
     return 1;
   }
-  standIn.AddAccount(site::StandInSite::DemoAccount());
+  site::Account account;
+  if (!DemoAccount(account)) return 2;
+  standIn.AddAccount(account);
   if (!SetDemoFaults(standIn)) return 2;
   SetSite(LocalSiteConfig(standIn.Port()));
   std::printf("stand-in site on http://127.0.0.1:%d/ - log in as demo / demo\n", standIn.Port());
