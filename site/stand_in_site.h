@@ -69,6 +69,8 @@ enum class FaultKind {
   HugeHeaders,   // the normal reply behind more than 2 KB of headers and several Set-Cookie lines
   Drop,          // not a byte of reply: the connection is reset at once (a dropped connection)
   Redirect,      // `status` (a 3xx; 302 otherwise) to `location`, as the site answers once a login expired
+  SamePage,      // answer pages: the page of pn=0 whatever "pn" asks for
+  ExtraCode,     // answer pages: one check-code fragment more, with no answer id before it (25 ids, 26 codes)
 };
 
 struct Fault {

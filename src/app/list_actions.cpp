@@ -29,15 +29,14 @@ namespace {
 std::mutex chooserMutex;
 ListActions::SaveFileChooser installedChooser;
 
-QString ChooseSaveFile(QWidget* parent, const QString& suggested) {
+QString ChooseSaveFile(QWidget* parent, const QString& suggested, const QString& title) {
   ListActions::SaveFileChooser chooser;
   {
     std::lock_guard lock(chooserMutex);
     chooser = installedChooser;
   }
-  if (chooser) return chooser(parent, suggested);
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("导出列表"), suggested,
-                                      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+  if (chooser) return chooser(parent, suggested, title);
+  return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
 }
 
 struct PaceChoice {
@@ -191,7 +190,11 @@ void ListActions::UntickByKeyword() {
 }
 
 void ListActions::Export() {
-  const QString path = ChooseSaveFile(window_, SuggestedExportPath());
+  // A file that looks whole would be taken for the whole list.
+  const QString gap = status_->ListGap();
+  const QString title =
+      gap.isEmpty() ? QStringLiteral("导出列表") : QStringLiteral("导出列表 - 注意, 这不是全部回答: ") + gap;
+  const QString path = ChooseSaveFile(window_, SuggestedExportPath(), title);
   if (path.isEmpty()) return;
 
   std::vector<ExportRow> rows;

@@ -42,6 +42,10 @@ class RunReportRelay : public RunObserver {
   void FetchRetry(int pageOffset, int attempt, milliseconds wait) override {
     Add({.kind = Kind::FetchRetry, .pageOffset = pageOffset, .attempt = attempt, .wait = wait});
   }
+  void FetchRequest(int pageOffset) override { Add({.kind = Kind::FetchRequest, .pageOffset = pageOffset}); }
+  void FetchPageLost(const LostPage& lost) override {
+    Add({.kind = Kind::FetchPageLost, .pageOffset = lost.pageOffset, .reason = lost.reason});
+  }
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override {
     Add({.kind = Kind::FetchEnded, .rows = rows, .pageOffset = pageOffset, .end = end});
   }

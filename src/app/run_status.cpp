@@ -107,6 +107,7 @@ void RunStatus::Apply(const Report& r) {
     case Kind::FetchStarted:
       // The rows are replaced: the old reasons belong to no row any more.
       reasons_.clear();
+      listGap_.clear();
       progress_.FetchStarted(r.at);
       RunStarted(r.at);
       break;
@@ -116,8 +117,17 @@ void RunStatus::Apply(const Report& r) {
     case Kind::FetchRetry:
       progress_.FetchRetry(r.pageOffset, r.attempt, r.at + r.wait);
       break;
+    case Kind::FetchRequest:
+      progress_.FetchRequest(r.at);
+      break;
+    case Kind::FetchPageLost:
+      progress_.FetchPageLost({r.pageOffset, r.reason});
+      break;
     case Kind::FetchEnded:
       progress_.FetchEnded(r.rows, r.at);
+      if (!FetchComplete(r.end, progress_.lostPages())) {
+        listGap_ = FromGbk(DescribeFetchOutcome(r.end, r.pageOffset, progress_.lostPages()));
+      }
       RunEnded(FetchOutcomeText(r.end, r.pageOffset, progress_));
       break;
     case Kind::HideStarted:

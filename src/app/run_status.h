@@ -55,6 +55,8 @@ class RunStatus : public QObject {
   void UserActed();
   // The line's whole text as it stands now (the label may elide its end).
   QString LineText() const;
+  // Why the rows the last fetch left are not the whole list; empty when they are.
+  QString ListGap() const { return listGap_; }
 
  private:
   friend class RunReportRelay;
@@ -66,6 +68,8 @@ class RunStatus : public QObject {
       FetchStarted,
       FetchPage,
       FetchRetry,
+      FetchRequest,
+      FetchPageLost,
       FetchEnded,
       HideStarted,
       HideRowStarted,
@@ -85,7 +89,7 @@ class RunStatus : public QObject {
     bool stopped = false;    // HideEnded
     FetchEnd end = FetchEnd::EndMarker;
     std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
-    Text reason{};                      // HideRowFinished of a failed row (GBK)
+    Text reason{};                      // HideRowFinished of a failed row, FetchPageLost (GBK)
   };
 
   void Take(std::vector<Report>& reports);
@@ -107,6 +111,7 @@ class RunStatus : public QObject {
   RunProgress progress_;
   bool stopAsked_ = false;
   QString notice_;
+  QString listGap_;
   // Why each row failed, until a fetch replaces the rows or the row succeeds.
   std::unordered_map<int, Text> reasons_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/simple_get.h"
 #include "report/outcome_words.h"
 
 using std::chrono::duration_cast;
@@ -14,6 +15,14 @@ QString Duration(milliseconds span, bool roundUp) {
   return QStringLiteral("%1 小时 %2 分").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0'));
 }
 
+QString FetchWaitText(const RunProgress& p, RunProgress::TimePoint now) {
+  const auto waited = now - p.requestSent();
+  if (p.requestSent() == RunProgress::TimePoint{} || waited < kQuietWait) return {};
+  return QStringLiteral("; 等待网站回应 %1 秒 (%2 秒后放弃)")
+      .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count())
+      .arg(SimpleGetStallSeconds());
+}
+
 QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
   if (p.phase() == RunProgress::Phase::Fetch) {
     const QString elapsed = Duration(duration_cast<milliseconds>(now - p.started()));
@@ -21,14 +30,16 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
       const QString when =
           now < p.retryAt() ? Duration(duration_cast<milliseconds>(p.retryAt() - now), true) + QStringLiteral("后再试")
                             : QStringLiteral("正在再试");
-      return QStringLiteral("第 %1 页没有回应, %2 (第 %3 次), 已有 %4 条, 用时 %5")
+      return QStringLiteral("第 %1 页未能读取, %2 (第 %3 次), 已有 %4 条, 用时 %5")
           .arg(p.page())
           .arg(when)
           .arg(p.retryAttempt())
           .arg(p.fetchedRows())
           .arg(elapsed);
     }
-    return QStringLiteral("正在获取第 %1 页, 已有 %2 条, 用时 %3").arg(p.page()).arg(p.fetchedRows()).arg(elapsed);
+    QString text =
+        QStringLiteral("正在获取第 %1 页, 已有 %2 条, 用时 %3").arg(p.page()).arg(p.fetchedRows()).arg(elapsed);
+    return text + FetchWaitText(p, now);
   }
   if (p.pausing(now)) {
     return QStringLiteral("暂停, %1后发送下一条; 已处理 %2 / %3 条: 成功 %4, 失败 %5")
@@ -49,7 +60,7 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
 }
 
 QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& p) {
-  return FromGbk(DescribeFetchEnd(end, pageOffset)) +
+  return FromGbk(DescribeFetchOutcome(end, pageOffset, p.lostPages())) +
          QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
 }
 

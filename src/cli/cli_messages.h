@@ -86,6 +86,8 @@ enum class Msg {
   KeepsRefusing,
   NextRequestIn,
   StoppingRun,
+  LoginExpired,
+  WaitingForSite,
 };
 
 // The text of `id` with {1}, {2}, ... replaced by `args` in order (UTF-8).

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/answer_listing.h"
+#include "net/simple_get.h"
 #include "report/outcome_words.h"
 #include "run/run_control.h"
 #include "text/fixed_texts.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr Control kList = Control::超级列表框1;
 constexpr int kBarWidth = 24;
 constexpr auto kTickEvery = std::chrono::milliseconds(250);
+// A page request unanswered this long says so on the bar.
+constexpr auto kQuietWait = std::chrono::seconds(3);
 
 std::string Clock(std::chrono::seconds seconds) {
   const long long total = seconds.count();
@@ -54,6 +57,12 @@ void TerminalReport::DrawProgressLocked() {
   } else if (fetching_) {
     line = Say(language_, Msg::FetchingPage,
                {std::to_string(fetched_.pageOffset / fixed::kPageStep + 1), std::to_string(fetched_.rows)});
+    const auto waited = std::chrono::steady_clock::now() - requestSent_;
+    if (requestSent_ != std::chrono::steady_clock::time_point{} && waited >= kQuietWait) {
+      line += Say(language_, Msg::WaitingForSite,
+                  {std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()),
+                   std::to_string(SimpleGetStallSeconds())});
+    }
   }
   if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   if (line == progressLine_) return;
@@ -88,7 +97,7 @@ void TerminalReport::Tick() {
   std::unique_lock lock(mutex_);
   while (!ending_) {
     wake_.wait_for(lock, kTickEvery);
-    if (hiding_) DrawProgressLocked();
+    if (hiding_ || fetching_) DrawProgressLocked();
   }
 }
 
@@ -100,11 +109,28 @@ void TerminalReport::Note(const std::string& line) {
   DrawProgressLocked();
 }
 
+void TerminalReport::StartTickerLocked() {
+  if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
+}
+
 void TerminalReport::FetchStarted() {
   std::lock_guard lock(mutex_);
   fetching_ = true;
   fetched_ = {};
+  requestSent_ = {};
   DrawProgressLocked();
+  // The bar moves on its own while a page request waits.
+  StartTickerLocked();
+}
+
+void TerminalReport::FetchRequest(int) {
+  std::lock_guard lock(mutex_);
+  requestSent_ = std::chrono::steady_clock::now();
+}
+
+void TerminalReport::FetchPageLost(const LostPage& lost) {
+  std::lock_guard lock(mutex_);
+  fetched_.lost.push_back(lost);
 }
 
 void TerminalReport::FetchPage(int pageOffset, int rows) {
@@ -116,6 +142,10 @@ void TerminalReport::FetchPage(int pageOffset, int rows) {
 }
 
 void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) {
+  {
+    std::lock_guard lock(mutex_);
+    requestSent_ = {};
+  }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.0f", static_cast<double>(wait.count()) / 1000.0);
   Note(Say(language_, Msg::FetchRetry,
@@ -125,7 +155,10 @@ void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::millis
 void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
   std::lock_guard lock(mutex_);
   fetching_ = false;
-  fetched_ = {end, pageOffset, rows};
+  fetched_.end = end;
+  fetched_.pageOffset = pageOffset;
+  fetched_.rows = rows;
+  requestSent_ = {};
   ClearProgressLocked();
 }
 
@@ -138,7 +171,7 @@ void TerminalReport::HideStarted(int ticked) {
   hideStart_ = std::chrono::steady_clock::now();
   pauseEnd_ = {};
   DrawProgressLocked();
-  if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
+  StartTickerLocked();
 }
 
 void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {

@@ -86,8 +86,31 @@ Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
       return Gbk("已停止, 列表可能不完整");
     case FetchEnd::OffsetLimit:
       return Gbk("页数超出上限, 列表可能不完整");
+    case FetchEnd::NotLoggedIn:
+      return Gbk("未登录或登录已过期, 请重新登录");
   }
   return {};
+}
+
+Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost) {
+  if (lost.empty()) return DescribeFetchEnd(end, pageOffset);
+  // A few pages by name keep the line short; the count says the rest.
+  constexpr size_t kNamed = 3;
+  Text text = Gbk("列表不完整: ");
+  for (size_t i = 0; i < lost.size() && i < kNamed; ++i) {
+    if (i > 0) text += "; ";
+    text += Gbk("第 ") + DecimalText(lost[i].pageOffset / fixed::kPageStep + 1) + Gbk(" 页 (pn=") +
+            DecimalText(lost[i].pageOffset) + Gbk(") 未能读取 (") + OneLine(lost[i].reason, 80) + ")";
+  }
+  if (lost.size() > kNamed) {
+    text += Gbk("; 共 ") + DecimalText(static_cast<long long>(lost.size())) + Gbk(" 页未能读取");
+  }
+  if (end != FetchEnd::EndMarker) text += "; " + DescribeFetchEnd(end, pageOffset);
+  return text;
+}
+
+bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost) {
+  return end == FetchEnd::EndMarker && lost.empty();
 }
 
 RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url) {

@@ -2,6 +2,8 @@
 
 // The report layer: the words for outcomes and the progress model both front ends read.
 
+#include <vector>
+
 #include "net/transfer_outcome.h"
 #include "run/run_observer.h"
 #include "text/gbk_text.h"
@@ -13,6 +15,11 @@
 Text DescribeFailure(const RowFailure& failure);
 // The status line's words for a fetch's end (GBK).
 Text DescribeFetchEnd(FetchEnd end, int pageOffset);
+// The same, and whether pages were lost on the way: a list with a lost page
+// is incomplete whatever the end ("列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)").
+Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost);
+// True when the fetch brought every answer.
+bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
 
 // Why a reply other than the confirmation came to a request for `url`, from
 // the reply and how the transfer ended.

@@ -21,11 +21,21 @@ void RunProgress::FetchRetry(int pageOffset, int attempt, TimePoint retryAt) {
   page_ = pageOffset / fixed::kPageStep + 1;
   retryAttempt_ = attempt;
   retryAt_ = retryAt;
+  requestSent_ = {};
+}
+
+void RunProgress::FetchRequest(TimePoint at) {
+  requestSent_ = at;
+}
+
+void RunProgress::FetchPageLost(const LostPage& lost) {
+  lostPages_.push_back(lost);
 }
 
 void RunProgress::FetchEnded(int rows, TimePoint at) {
   fetchedRows_ = rows;
   retryAttempt_ = 0;
+  requestSent_ = {};
   ended_ = at;
   phase_ = Phase::Rest;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include "run/run_observer.h"
 
@@ -16,6 +17,8 @@ class RunProgress {
   void FetchStarted(TimePoint at);
   void FetchPage(int pageOffset, int rows);
   void FetchRetry(int pageOffset, int attempt, TimePoint retryAt);
+  void FetchRequest(TimePoint at);
+  void FetchPageLost(const LostPage& lost);
   void FetchEnded(int rows, TimePoint at);
 
   void HideStarted(int ticked, TimePoint at);
@@ -32,6 +35,10 @@ class RunProgress {
   int fetchedRows() const { return fetchedRows_; }
   int retryAttempt() const { return retryAttempt_; }
   TimePoint retryAt() const { return retryAt_; }
+  // When the page request now waited for was sent (none: the epoch).
+  TimePoint requestSent() const { return requestSent_; }
+  // The pages given up so far (kept after the run until the next starts).
+  const std::vector<LostPage>& lostPages() const { return lostPages_; }
   // Hide: the rows ticked at the start (at least those reached), the rows
   // reached, and how those done went.
   int ticked() const;
@@ -56,6 +63,8 @@ class RunProgress {
   int fetchedRows_ = 0;
   int retryAttempt_ = 0;
   TimePoint retryAt_{};
+  TimePoint requestSent_{};
+  std::vector<LostPage> lostPages_;
   int ticked_ = 0;
   int reached_ = 0;
   int hidden_ = 0;

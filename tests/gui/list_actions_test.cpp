@@ -252,7 +252,7 @@ TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
   }
   const std::string target = folder + "/导出.csv";
   QString suggested;
-  ListActions::SetSaveFileChooser([&](QWidget* parent, const QString& path) {
+  ListActions::SetSaveFileChooser([&](QWidget* parent, const QString& path, const QString&) {
     EXPECT_EQ(parent, window.get());
     suggested = path;
     return QString::fromStdString(target);
@@ -320,7 +320,8 @@ TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ListActions::SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(c.path); });
+    ListActions::SetSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(c.path); });
     Action("exportList")->trigger();
     EXPECT_TRUE(Has(Line(), "导出失败, 未写入任何文件: ")) << Line();
     EXPECT_TRUE(Has(Line(), c.words)) << Line();
@@ -329,7 +330,7 @@ TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   }
 
   // A dialog closed without a file writes nothing and says nothing.
-  ListActions::SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
+  ListActions::SetSaveFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
   Action("exportList")->trigger();
   EXPECT_EQ(Line(), "已勾选 0 / 共 3 条");
   EXPECT_EQ(FilesInFolder(), std::vector<std::string>{notAFolder});

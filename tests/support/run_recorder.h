@@ -62,6 +62,10 @@ class RecordingObserver : public RunObserver {
     std::lock_guard lock(mutex_);
     retries_.emplace_back(pageOffset, attempt);
   }
+  void FetchPageLost(const LostPage& lost) override {
+    std::lock_guard lock(mutex_);
+    lost_.push_back(lost);
+  }
   void FetchEnded(FetchEnd end, int, int rows) override {
     {
       std::lock_guard lock(mutex_);
@@ -109,6 +113,10 @@ class RecordingObserver : public RunObserver {
     std::lock_guard lock(mutex_);
     return pages_;
   }
+  std::vector<LostPage> Lost() {
+    std::lock_guard lock(mutex_);
+    return lost_;
+  }
   std::vector<std::pair<int, int>> Retries() {
     std::lock_guard lock(mutex_);
     return retries_;
@@ -147,6 +155,7 @@ class RecordingObserver : public RunObserver {
   int fetchRows_ = -1;
   std::vector<int> pages_;
   std::vector<std::pair<int, int>> retries_;
+  std::vector<LostPage> lost_;
   std::vector<Row> rows_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::optional<HideEnd> hideEnd_;
