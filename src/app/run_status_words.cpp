@@ -60,8 +60,9 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
 }
 
 QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& p) {
-  return FromGbk(DescribeFetchOutcome(end, pageOffset, p.lostPages())) +
-         QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
+  QString text = FromGbk(DescribeFetchOutcome(end, pageOffset, p.lostPages()));
+  if (end == FetchEnd::NotLoggedIn) text += QStringLiteral(" (Ctrl+L 或列表右键菜单)");
+  return text + QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
 }
 
 QString HideOutcomeText(const RunProgress& p, bool stopped) {

@@ -15,12 +15,15 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "app/login_window.h"
 #include "export/answer_export.h"
+#include "net/cookie_store.h"
 #include "window_on_site.h"
 
 namespace {
@@ -81,10 +84,72 @@ TEST_F(ListActionsTest, TheListOffersItsMenuOnARightClick) {
     if (!action->isSeparator()) captions << action->text() + "|" + action->shortcut().toString();
   }
   EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("按关键字取消勾选|"),
-                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("请求间隔|")}));
+                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("请求间隔|"), Q("重新登录|Ctrl+L")}));
   emit List()->customContextMenuRequested(QPoint(20, 20));
   ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
   menu->close();
+}
+
+// 重新登录 opens the login window over the list, on a browser without the old
+// login; confirming replaces the session, closing the window keeps the old one
+// and the program.
+TEST_F(ListActionsTest, ReLoginReplacesTheSessionOrKeepsItWhenClosed) {
+  const auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  LogIn(account);
+  const std::string session = site.Session("u");
+  // A fetch sent to the login page says so, and where the way out is.
+  Fault toLogin;
+  toLogin.kind = FaultKind::Redirect;
+  toLogin.location = "/passport?login";
+  toLogin.times = 1;
+  site.SetFault("/uhome/answer", toLogin);
+  Fetch();
+  EXPECT_TRUE(Has(Line(), "未登录或登录已过期, 请重新登录 (Ctrl+L 或列表右键菜单)")) << Line();
+  EXPECT_EQ(services.ListRowCount(kList), 0);
+
+  auto sessionStored = [] {
+    for (const Cookie& cookie : StoredCookies()) {
+      if (cookie.name == "BDUSS") return cookie.value;
+    }
+    return std::string();
+  };
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "closed");
+    std::string storedWhileOpen = "unseen";
+    bool mainWindowEnabled = true;
+    // Acts from inside the login window's modal loop, once the window shows.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* login = qobject_cast<LoginWindow*>(services.Widget(Control::LoginWindow));
+      if (!login || !login->isVisible()) return;
+      poll.stop();
+      storedWhileOpen = sessionStored();
+      mainWindowEnabled = window->isEnabled();
+      if (confirm) {
+        QTest::mouseClick(login->ConfirmButton(), Qt::LeftButton);
+      } else {
+        login->close();
+      }
+    });
+    poll.start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    Settle(100);
+    EXPECT_EQ(storedWhileOpen, "") << "the old login is gone while the new one is made";
+    EXPECT_FALSE(mainWindowEnabled);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(services.Widget(Control::LoginWindow), nullptr);
+    if (confirm) {
+      // Nobody logged in in the browser here: the old session is not kept.
+      EXPECT_EQ(sessionStored(), "");
+      EXPECT_TRUE(Has(Line(), "已重新登录")) << Line();
+    } else {
+      EXPECT_EQ(sessionStored(), session);
+      EXPECT_TRUE(Has(Line(), "未重新登录")) << Line();
+    }
+  }
 }
 
 TEST_F(ListActionsTest, UntickByKeywordAfterTickingAllKeepsCountAndCaptionRight) {
