@@ -37,7 +37,7 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, false, std::move(cookie), language, outIsTerminal, columns};
+    CliContext context{in, out, err, inIsTerminal, errIsTerminal, std::move(cookie), language, outIsTerminal, columns};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -73,6 +73,7 @@ class CliProgramTest : public SiteFixture {
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
 
   Language language = Language::English;
+  bool errIsTerminal = false;
   bool outIsTerminal = false;
   int columns = 0;
 };
@@ -740,6 +741,23 @@ TEST_F(CliProgramTest, AListWithALostPageExitsWithOne) {
     site.ClearFaults();
   }
   InstallRunClock(nullptr);
+}
+
+// On a terminal, a page request the site leaves waiting shows its wait on the
+// bar, and when it will be given up, instead of a bar that looks frozen.
+TEST_F(CliProgramTest, AWaitingPageRequestCountsOnTheBar) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  site::Fault late;
+  late.kind = site::FaultKind::Latency;
+  late.milliseconds = 3600;
+  late.times = 1;
+  site.SetFault("/uhome/answer", late);
+  errIsTerminal = true;
+  const CliRun run = Cli({"list"}, cookie);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("fetching: page 1, 0 answers so far  waiting for the site 3 s (gives up after 30 s)"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace
