@@ -16,10 +16,12 @@
 
 #include "app/run_status.h"
 #include "export/answer_export.h"
+#include "harvest/check_hidden_answers.h"
 #include "hide/hide_pacing.h"
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
+#include "platform/threads.h"
 #include "run/run_control.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
@@ -88,6 +90,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   QAction* exportList = AddAction(menu_, QStringLiteral("导出列表…"), "exportList", QKeySequence::Save);
   QAction* copy = AddAction(menu_, QStringLiteral("复制"), "copyRow", QKeySequence::Copy);
   menu_->addSeparator();
+  QAction* check = AddAction(menu_, QStringLiteral("核对是否已隐藏"), "checkHidden");
 
   QMenu* pacing = menu_->addMenu(QStringLiteral("请求间隔"));
   pacing->setObjectName(QStringLiteral("paceMenu"));
@@ -120,6 +123,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   connect(untickByKeyword, &QAction::triggered, this, &ListActions::UntickByKeyword);
   connect(exportList, &QAction::triggered, this, &ListActions::Export);
   connect(copy, &QAction::triggered, this, &ListActions::CopyHighlightedRow);
+  connect(check, &QAction::triggered, this, &ListActions::CheckHidden);
 
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this,
@@ -236,6 +240,21 @@ void ListActions::CopyHighlightedRow() {
   }
   QGuiApplication::clipboard()->setText(cells.join(QChar('\t')));
   status_->ShowNotice(QStringLiteral("已复制第 %1 行").arg(row + 1));
+}
+
+void ListActions::CheckHidden() {
+  if (!TryBeginRun(RunKind::Check)) {
+    status_->ShowNotice(QStringLiteral("正在获取或隐藏, 结束后再核对"));
+    return;
+  }
+  if (!StartThread(
+          [](int) {
+            CheckHiddenAnswers();
+            EndRun();
+          },
+          0)) {
+    EndRun();
+  }
 }
 
 void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {

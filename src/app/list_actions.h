@@ -40,6 +40,8 @@ class ListActions : public QObject {
   // When the last fetch left the list incomplete, the dialog's title says so.
   void Export();
   void CopyHighlightedRow();
+  // Starts a check (CheckHiddenAnswers) on a thread of its own, unless a run is going.
+  void CheckHidden();
 
   // The file chooser of every export; nullptr restores the standard save dialog.
   static void SetSaveFileChooser(SaveFileChooser chooser);

@@ -49,6 +49,10 @@ class RunReportRelay : public RunObserver {
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override {
     Add({.kind = Kind::FetchEnded, .rows = rows, .pageOffset = pageOffset, .end = end});
   }
+  void CheckStarted() override { Add({.kind = Kind::CheckStarted}); }
+  void CheckEnded(FetchEnd end, int pageOffset, int listed, int marked) override {
+    Add({.kind = Kind::CheckEnded, .rows = listed, .pageOffset = pageOffset, .hidden = marked, .end = end});
+  }
   void HideStarted(int ticked) override { Add({.kind = Kind::HideStarted, .rows = ticked}); }
   void HideRowStarted(int row) override { Add({.kind = Kind::HideRowStarted, .row = row}); }
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {

@@ -96,6 +96,7 @@ void RunStatus::Take(std::vector<Report>& reports) {
   // A run's start and end show at once; what lies between waits for the ticker.
   const bool boundary = std::any_of(reports.begin(), reports.end(), [](const Report& r) {
     return r.kind == Report::Kind::FetchStarted || r.kind == Report::Kind::FetchEnded ||
+           r.kind == Report::Kind::CheckStarted || r.kind == Report::Kind::CheckEnded ||
            r.kind == Report::Kind::HideStarted || r.kind == Report::Kind::HideEnded;
   });
   if (boundary) Refresh();
@@ -129,6 +130,14 @@ void RunStatus::Apply(const Report& r) {
         listGap_ = FromGbk(DescribeFetchOutcome(r.end, r.pageOffset, progress_.lostPages()));
       }
       RunEnded(FetchOutcomeText(r.end, r.pageOffset, progress_));
+      break;
+    case Kind::CheckStarted:
+      progress_.CheckStarted(r.at);
+      RunStarted(r.at);
+      break;
+    case Kind::CheckEnded:
+      progress_.FetchEnded(r.rows, r.at);
+      RunEnded(FromGbk(DescribeCheckOutcome(r.end, r.pageOffset, progress_.lostPages(), r.rows, r.hidden)));
       break;
     case Kind::HideStarted:
       progress_.HideStarted(r.rows, r.at);

@@ -71,6 +71,8 @@ class RunStatus : public QObject {
       FetchRequest,
       FetchPageLost,
       FetchEnded,
+      CheckStarted,
+      CheckEnded,
       HideStarted,
       HideRowStarted,
       HideRowFinished,
@@ -83,7 +85,7 @@ class RunStatus : public QObject {
     int rows = 0;            // FetchPage/Ended: rows so far; HideStarted: rows ticked
     int pageOffset = 0;      // FetchPage/Retry/Ended
     int attempt = 0;         // FetchRetry
-    int hidden = 0;          // HideEnded
+    int hidden = 0;          // HideEnded; CheckEnded: rows marked
     int failed = 0;          // HideEnded
     bool succeeded = false;  // HideRowFinished: the row was hidden
     bool stopped = false;    // HideEnded

@@ -30,15 +30,19 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
       const QString when =
           now < p.retryAt() ? Duration(duration_cast<milliseconds>(p.retryAt() - now), true) + QStringLiteral("后再试")
                             : QStringLiteral("正在再试");
-      return QStringLiteral("第 %1 页未能读取, %2 (第 %3 次), 已有 %4 条, 用时 %5")
+      return QStringLiteral("%1第 %2 页未能读取, %3 (第 %4 次), 已有 %5 条, 用时 %6")
+          .arg(p.checking() ? QStringLiteral("核对: ") : QString())
           .arg(p.page())
           .arg(when)
           .arg(p.retryAttempt())
           .arg(p.fetchedRows())
           .arg(elapsed);
     }
-    QString text =
-        QStringLiteral("正在获取第 %1 页, 已有 %2 条, 用时 %3").arg(p.page()).arg(p.fetchedRows()).arg(elapsed);
+    const QString text = QStringLiteral("正在%1第 %2 页, 已有 %3 条, 用时 %4")
+                             .arg(p.checking() ? QStringLiteral("核对") : QStringLiteral("获取"))
+                             .arg(p.page())
+                             .arg(p.fetchedRows())
+                             .arg(elapsed);
     return text + FetchWaitText(p, now);
   }
   if (p.pausing(now)) {

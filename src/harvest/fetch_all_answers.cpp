@@ -1,8 +1,5 @@
 #include "harvest/fetch_all_answers.h"
 
-#include <climits>
-#include <vector>
-
 #include "harvest/page_reader.h"
 #include "platform/window_services.h"
 #include "run/run_control.h"
@@ -22,16 +19,15 @@ void FetchAllAnswers() {
   SetEnabled(Control::按钮隐藏选中回答记录, false);
   SetCaption(Control::按钮获取所有回答记录, fixed::FetchBusyCaption());
 
-  int32_t pageOffset = 0;
+  PageWalk walk;
   int appended = 0;
-  int fruitlessPages = 0;
-  std::vector<Text> previousIds;
   FetchEnd end = FetchEnd::EndMarker;
   for (;;) {
     if (StopRequested()) {
       end = FetchEnd::Stopped;
       break;
     }
+    const int pageOffset = walk.pageOffset();
     Observer().FetchPage(pageOffset, appended);
     const PageRead first = ReadAnswerPage(pageOffset);
     if (first.kind == PageRead::Kind::EndMarker) break;
@@ -59,8 +55,7 @@ void FetchAllAnswers() {
     // Answers only: a marker on the second read (the list shrank meanwhile) adds nothing.
     const PageAnswers& answers = page.answers;
     // A site that serves the same answers again will never reach the end.
-    const bool repeated = !answers.ids.empty() && answers.ids == previousIds;
-    if (!repeated) {
+    if (!walk.Repeats(answers)) {
       for (size_t i = 0; i < answers.ids.size(); ++i) {
         ++appended;
         const int row = ListAppendRow(kList, DecimalText(appended));
@@ -72,25 +67,14 @@ void FetchAllAnswers() {
     }
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(ListRowCount(kList)) + ")");
 
-    if (repeated) {
-      end = FetchEnd::RepeatedPage;
+    if (const auto walkEnd = walk.Advance(answers)) {
+      end = *walkEnd;
       break;
     }
-    fruitlessPages = answers.ids.empty() ? fruitlessPages + 1 : 0;
-    if (fruitlessPages >= kMaxFruitlessPages) {
-      end = FetchEnd::NoAnswers;
-      break;
-    }
-    previousIds = answers.ids;
-    if (pageOffset > INT32_MAX - fixed::kPageStep) {
-      end = FetchEnd::OffsetLimit;
-      break;
-    }
-    pageOffset += fixed::kPageStep;
   }
 
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetEnabled(Control::按钮隐藏选中回答记录, true);
   SetCaption(Control::按钮获取所有回答记录, fixed::FetchCaption());
-  Observer().FetchEnded(end, pageOffset, appended);
+  Observer().FetchEnded(end, walk.pageOffset(), appended);
 }

@@ -3,8 +3,10 @@
 // One page of the site's answer list, read with the tries a page deserves:
 // shared by the fetch, which fills the list, and the check, which only looks.
 
+#include <optional>
 #include <vector>
 
+#include "run/run_observer.h"
 #include "text/gbk_text.h"
 
 // The answers of one page, paired by their order in the page.
@@ -38,3 +40,21 @@ PageRead ReadAnswerPage(int pageOffset);
 // True when a reply is the login page: the request was sent on to the login
 // path, or the page holds the login form.
 bool IsLoginPage(const Text& finalUrl, const Text& body);
+
+// The walk through the list's pages, with the end rules a walk keeps whatever
+// it does with the answers: a page that repeats the one before, a run of pages
+// without answers, and an offset that would overflow end it.
+class PageWalk {
+ public:
+  int32_t pageOffset() const { return pageOffset_; }
+  // The page holds the same answers as the one before: the site will never reach the end.
+  bool Repeats(const PageAnswers& answers) const;
+  // After a page's answers were taken: the end the walk comes to, or none and
+  // the offset moved on to the next page.
+  std::optional<FetchEnd> Advance(const PageAnswers& answers);
+
+ private:
+  int32_t pageOffset_ = 0;
+  int fruitlessPages_ = 0;
+  std::vector<Text> previousIds_;
+};

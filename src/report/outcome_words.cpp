@@ -109,6 +109,14 @@ Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPa
   return text;
 }
 
+Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost, int listed, int marked) {
+  if (!FetchComplete(end, lost)) {
+    return Gbk("核对未完成, 没有标记任何行: ") + DescribeFetchOutcome(end, pageOffset, lost);
+  }
+  return Gbk("核对完成: 网站列出 ") + DecimalText(listed) + Gbk(" 条, ") + DecimalText(marked) + Gbk(" 行") +
+         fixed::StatusUnlisted();
+}
+
 bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost) {
   return end == FetchEnd::EndMarker && lost.empty();
 }

@@ -18,6 +18,9 @@ Text DescribeFetchEnd(FetchEnd end, int pageOffset);
 // The same, and whether pages were lost on the way: a list with a lost page
 // is incomplete whatever the end ("列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)").
 Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost);
+// How a check ended: "核对完成: 网站列出 12 条, 48 行已不在列表 (已隐藏)", or why it
+// is incomplete and that it marked nothing.
+Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost, int listed, int marked);
 // True when the fetch brought every answer.
 bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
 

@@ -11,6 +11,11 @@ void RunProgress::FetchStarted(TimePoint at) {
   page_ = 1;
 }
 
+void RunProgress::CheckStarted(TimePoint at) {
+  FetchStarted(at);
+  checking_ = true;
+}
+
 void RunProgress::FetchPage(int pageOffset, int rows) {
   page_ = pageOffset / fixed::kPageStep + 1;
   fetchedRows_ = rows;

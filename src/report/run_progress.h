@@ -15,6 +15,8 @@ class RunProgress {
   enum class Phase { Rest, Fetch, Hide };
 
   void FetchStarted(TimePoint at);
+  // A check: a fetch's pages that fill no rows.
+  void CheckStarted(TimePoint at);
   void FetchPage(int pageOffset, int rows);
   void FetchRetry(int pageOffset, int attempt, TimePoint retryAt);
   void FetchRequest(TimePoint at);
@@ -28,6 +30,8 @@ class RunProgress {
   void HideEnded(int hidden, int failed, TimePoint at);
 
   Phase phase() const { return phase_; }
+  // The pages are a check's (phase Fetch while it goes).
+  bool checking() const { return checking_; }
   TimePoint started() const { return started_; }
   TimePoint ended() const { return ended_; }
   // Fetch: the page now asked for (1-based), the rows so far, the retry under way (0: none).
@@ -57,6 +61,7 @@ class RunProgress {
 
  private:
   Phase phase_ = Phase::Rest;
+  bool checking_ = false;
   TimePoint started_{};
   TimePoint ended_{};
   int page_ = 0;

@@ -63,6 +63,13 @@ class RunObserver {
   // After the run's end steps.
   virtual void FetchEnded(FetchEnd /*end*/, int /*pageOffset*/, int /*rows*/) {}
 
+  // A check pages through the list as a fetch does (FetchPage, FetchRequest,
+  // FetchRetry, FetchPageLost report its pages) and touches no row until its end.
+  virtual void CheckStarted() {}
+  // After its end steps: `listed` answers seen on the site, `marked` rows
+  // marked as no longer listed (none unless the check went through every page).
+  virtual void CheckEnded(FetchEnd /*end*/, int /*pageOffset*/, int /*listed*/, int /*marked*/) {}
+
   // `ticked` rows are ticked at the start.
   virtual void HideStarted(int /*ticked*/) {}
   // A ticked row is reached.

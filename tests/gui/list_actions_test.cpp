@@ -84,7 +84,8 @@ TEST_F(ListActionsTest, TheListOffersItsMenuOnARightClick) {
     if (!action->isSeparator()) captions << action->text() + "|" + action->shortcut().toString();
   }
   EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("按关键字取消勾选|"),
-                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("请求间隔|"), Q("重新登录|Ctrl+L")}));
+                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("核对是否已隐藏|"), Q("请求间隔|"),
+                                   Q("重新登录|Ctrl+L")}));
   emit List()->customContextMenuRequested(QPoint(20, 20));
   ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
   menu->close();
@@ -150,6 +151,34 @@ TEST_F(ListActionsTest, ReLoginReplacesTheSessionOrKeepsItWhenClosed) {
       EXPECT_TRUE(Has(Line(), "未重新登录")) << Line();
     }
   }
+}
+
+// 核对 reads the site's list in the background as a run of its own (the
+// status line, Stop, one run at a time) and marks the rows no longer listed.
+TEST_F(ListActionsTest, CheckMarksTheRowsTheSiteNoLongerLists) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 30);
+  LogIn(account);
+  Fetch();
+  account.answers[1].hidden = true;
+  site.AddAccount(account);
+  Fault late;
+  late.kind = FaultKind::Latency;
+  late.milliseconds = 400;
+  late.times = 1;
+  site.SetFault("/uhome/answer", late);
+
+  Action("checkHidden")->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "正在核对第 1 页"); }, 2000)) << Line();
+  EXPECT_TRUE(StopButton()->isVisible());
+  // One run at a time: a fetch clicked now starts nothing.
+  QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !RunActive() && !StopButton()->isVisible(); }, 10000));
+  Settle(100);
+
+  EXPECT_EQ(services.ListRowCount(kList), 30);
+  for (int row = 0; row < 30; ++row) EXPECT_EQ(Cell(row, 4), row == 1 ? "已不在列表 (已隐藏)" : "获取成功") << row;
+  EXPECT_TRUE(Has(Line(), "核对完成: 网站列出 29 条, 1 行已不在列表 (已隐藏)")) << Line();
+  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 5u + 3u) << "the fetch, then one request a page";
 }
 
 TEST_F(ListActionsTest, UntickByKeywordAfterTickingAllKeepsCountAndCaptionRight) {

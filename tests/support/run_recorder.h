@@ -74,6 +74,10 @@ class RecordingObserver : public RunObserver {
     }
     changed_.notify_all();
   }
+  void CheckEnded(FetchEnd end, int, int listed, int marked) override {
+    std::lock_guard lock(mutex_);
+    checkEnd_ = {end, listed, marked};
+  }
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {
     std::function<void(int)> hook;
     {
@@ -101,6 +105,15 @@ class RecordingObserver : public RunObserver {
     changed_.notify_all();
   }
 
+  struct CheckEnd {
+    FetchEnd end = FetchEnd::EndMarker;
+    int listed = -1;
+    int marked = -1;
+  };
+  std::optional<CheckEnd> CheckEndSeen() {
+    std::lock_guard lock(mutex_);
+    return checkEnd_;
+  }
   std::optional<FetchEnd> FetchEndSeen() {
     std::lock_guard lock(mutex_);
     return fetchEnd_;
@@ -159,6 +172,7 @@ class RecordingObserver : public RunObserver {
   std::vector<Row> rows_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::optional<HideEnd> hideEnd_;
+  std::optional<CheckEnd> checkEnd_;
 };
 
 // Installs a recording observer and a fake clock for one test, and leaves no
