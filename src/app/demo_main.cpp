@@ -9,7 +9,7 @@
 //   QUILLMERE_DEMO_FAULT="redirect /submit/user status=302"  every hide is sent on to the login page,
 //                                                            as the real site does once a login expired
 // KIND: latency (needs ms), stall, reset, wrongcounts, error (status, default
-// 500), redirect (status, default 302), hugeheaders, drop. PATH: /uhome/answer
+// 500), redirect (status, default 302), hugeheaders, drop, samepage, extracode. PATH: /uhome/answer
 // (answer pages), /submit/user (hide).
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +39,7 @@ bool ParseFault(const std::string& entry, std::string& path, site::Fault& fault,
       {"reset", site::FaultKind::ResetMidBody}, {"wrongcounts", site::FaultKind::WrongCounts},
       {"error", site::FaultKind::ErrorStatus},  {"hugeheaders", site::FaultKind::HugeHeaders},
       {"drop", site::FaultKind::Drop},          {"redirect", site::FaultKind::Redirect},
+      {"samepage", site::FaultKind::SamePage},  {"extracode", site::FaultKind::ExtraCode},
   };
   std::istringstream words(entry);
   std::string kind;
