@@ -128,7 +128,7 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
   elsewhere.location = "/moved";
   const Case cases[] = {
       {"error status", fault(site::FaultKind::ErrorStatus), "HTTP 500"},
-      {"redirect", elsewhere, "被重定向到 http://127.0.0.1:"},
+      {"redirect", elsewhere, "/moved, HTTP 404"},
       {"reset mid-body", fault(site::FaultKind::ResetMidBody), "连接被重置, 页面只收到一部分"},
       {"counts disagree", fault(site::FaultKind::WrongCounts), "效验码 25 个, 标题 24 个, 数目不一致"},
       // Paired by order, the extra code would give every answer its neighbour's.
@@ -178,6 +178,26 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
       site.ClearFaults();
     }
   }
+}
+
+// A redirect is no fault in itself (a site may send http on to https): the
+// page it ends on counts, here the answers of the page asked for.
+TEST_F(FetchTest, RedirectToTheAnswerPageIsFollowed) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  site.AddStaticRoute("/moved", site.AnswerPage(site.Session("u"), 25));
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = "/moved";
+  moved.pageOffset = 25;
+  site.SetFault("/uhome/answer", moved);
+
+  FetchAllAnswers();
+
+  ExpectRowsMatch(account.answers);
+  EXPECT_TRUE(run.observer.Lost().empty());
+  EXPECT_TRUE(run.clock.Waits().empty());
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
 }
 
 // A page request that ends on the login page, sent there or served the login
