@@ -38,7 +38,7 @@ struct PageRead {
 PageRead ReadAnswerPage(int pageOffset);
 
 // True when a reply is the login page: the request was sent on to the login
-// path, or the page holds the login form.
+// path, or the page holds the login form and neither answers nor the end marker.
 bool IsLoginPage(const Text& finalUrl, const Text& body);
 
 // The walk through the list's pages, with the end rules a walk keeps whatever

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "harvest/page_reader.h"
 #include "net/simple_get.h"
 #include "report/outcome_words.h"
 #include "selection/selection.h"
@@ -246,6 +247,14 @@ TEST_F(FetchTest, LoginPageEndsTheRunAtOnce) {
   EXPECT_TRUE(window.Rows().empty());
   EXPECT_EQ(formRun.observer.FetchEndSeen(), FetchEnd::NotLoggedIn);
   EXPECT_EQ(Utf8FromGbk(DescribeFetchEnd(FetchEnd::NotLoggedIn, 0)).rfind("未登录或登录已过期", 0), 0u);
+
+  // A list page with a login box of its own is still the list.
+  const Text box = site::LoginPage("/passport?login", {});
+  Text withBox = site.AnswerPage(site.Session("u"), 0);
+  withBox.insert(withBox.find("<ul"), box.substr(box.find("<form")));
+  EXPECT_FALSE(IsLoginPage("http://127.0.0.1/uhome/answer?filter=1&pn=0", withBox));
+  EXPECT_TRUE(IsLoginPage("http://127.0.0.1/uhome/answer?filter=1&pn=0", box));
+  EXPECT_TRUE(IsLoginPage("https://wappass.baidu.com/passport?login&tpl=zd", "<html></html>"));
 }
 
 // A site that serves the same page whatever "pn" asks for would fill the list
