@@ -3,6 +3,7 @@
 // One page of the site's answer list, read with the tries a page deserves:
 // shared by the fetch, which fills the list, and the check, which only looks.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
