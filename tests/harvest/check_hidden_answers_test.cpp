@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harvest/fetch_all_answers.h"
+#include "selection/selection.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
@@ -101,6 +102,19 @@ TEST_F(CheckTest, MarksRowsNoLongerListedOnlyWhenEveryPageWasRead) {
     EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
     site.ClearFaults();
   }
+}
+
+// Unticking the hidden rows (Ctrl+R) also unticks the rows a check found gone,
+// so that the next hide does not send them again.
+TEST_F(CheckTest, RowsFoundGoneAreUntickedWithTheHiddenOnes) {
+  RunRecorderScope run;
+  CheckHiddenAnswers();
+  for (int row = 0; row < 60; ++row) window.ListSetRowCheck(kList, row, 1);
+  EXPECT_EQ(UntickHiddenRows(), 58);
+  EXPECT_EQ(window.ListGetRowCheck(kList, 3), 0);
+  EXPECT_EQ(window.ListGetRowCheck(kList, 30), 0);
+  EXPECT_EQ(window.ListGetRowCheck(kList, 5), 1);
+  SelectionCount = 0;
 }
 
 TEST_F(CheckTest, AStopMarksNothing) {
