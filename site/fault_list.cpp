@@ -27,6 +27,8 @@ bool ParseFault(const std::string& entry, std::string& path, Fault& fault, std::
       {"drop", FaultKind::Drop},
       {"redirect", FaultKind::Redirect},
       {"close", FaultKind::CloseAfterReply},
+      {"samepage", FaultKind::SamePage},
+      {"extracode", FaultKind::ExtraCode},
   };
   std::istringstream words(entry);
   std::string kind;

@@ -28,6 +28,8 @@ enum class FaultKind {
   // The normal reply, still announcing keep-alive, then the connection is
   // closed: the client finds its kept connection gone on the next request.
   CloseAfterReply,
+  SamePage,   // answer pages: the page of pn=0 whatever "pn" asks for
+  ExtraCode,  // answer pages: one check-code fragment more, with no answer id before it (25 ids, 26 codes)
 };
 
 struct Fault {

@@ -135,7 +135,16 @@ SiteReply SiteRoutes::Route(const RecordedRequest& request, const std::string& p
       std::lock_guard lock(mutex_);
       if (!FindBySession(accounts_, session)) return ToLogin(request, path, query);
     }
+    if (fault.kind == FaultKind::SamePage) pageOffset = 0;
     reply.body = AnswerPage(session, pageOffset, fault.kind == FaultKind::WrongCounts);
+    if (fault.kind == FaultKind::ExtraCode) {
+      // Ahead of the first answer, so that pairing by order would shift every code by one.
+      const size_t list = reply.body.find("<ul class=\"answer-list\"");
+      const size_t line = list == std::string::npos ? list : reply.body.find('\n', list);
+      if (line != std::string::npos) {
+        reply.body.insert(line + 1, "<b" + fixed::CheckCodeLeft() + "0f0f0f0f" + fixed::CheckCodeRight() + "x</b>\n");
+      }
+    }
     return reply;
   }
   if (path == "/" || path.empty()) {

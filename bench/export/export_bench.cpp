@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
   const std::string target = folder + "/回答记录.csv";
-  ListActions::SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(target); });
+  ListActions::SetSaveFileChooser(
+      [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(target); });
   auto* exportList = program.MainWindowWidget()->findChild<QAction*>(QStringLiteral("exportList"));
   if (!exportList) return 1;
 

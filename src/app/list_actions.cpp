@@ -16,10 +16,12 @@
 
 #include "app/run_status.h"
 #include "export/answer_export.h"
+#include "harvest/check_hidden_answers.h"
 #include "hide/hide_pacing.h"
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
+#include "platform/threads.h"
 #include "run/run_control.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
@@ -29,15 +31,14 @@ namespace {
 std::mutex chooserMutex;
 ListActions::SaveFileChooser installedChooser;
 
-QString ChooseSaveFile(QWidget* parent, const QString& suggested) {
+QString ChooseSaveFile(QWidget* parent, const QString& suggested, const QString& title) {
   ListActions::SaveFileChooser chooser;
   {
     std::lock_guard lock(chooserMutex);
     chooser = installedChooser;
   }
-  if (chooser) return chooser(parent, suggested);
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("导出列表"), suggested,
-                                      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+  if (chooser) return chooser(parent, suggested, title);
+  return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
 }
 
 struct PaceChoice {
@@ -90,6 +91,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   QAction* copy = AddAction(menu_, QStringLiteral("复制"), "copyRow", QKeySequence::Copy);
   QAction* copyFailure = AddAction(menu_, QStringLiteral("复制失败详情"), "copyFailureDetails");
   menu_->addSeparator();
+  QAction* check = AddAction(menu_, QStringLiteral("核对是否已隐藏"), "checkHidden");
 
   QMenu* pacing = menu_->addMenu(QStringLiteral("请求间隔"));
   pacing->setObjectName(QStringLiteral("paceMenu"));
@@ -123,6 +125,7 @@ ListActions::ListActions(QtWindowServices& services, AnswerListView* list, RunSt
   connect(exportList, &QAction::triggered, this, &ListActions::Export);
   connect(copy, &QAction::triggered, this, &ListActions::CopyHighlightedRow);
   connect(copyFailure, &QAction::triggered, this, &ListActions::CopyFailureDetails);
+  connect(check, &QAction::triggered, this, &ListActions::CheckHidden);
 
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this,
@@ -193,7 +196,11 @@ void ListActions::UntickByKeyword() {
 }
 
 void ListActions::Export() {
-  const QString path = ChooseSaveFile(window_, SuggestedExportPath());
+  // A file that looks whole would be taken for the whole list.
+  const QString gap = status_->ListGap();
+  const QString title =
+      gap.isEmpty() ? QStringLiteral("导出列表") : QStringLiteral("导出列表 - 注意, 这不是全部回答: ") + gap;
+  const QString path = ChooseSaveFile(window_, SuggestedExportPath(), title);
   if (path.isEmpty()) return;
 
   std::vector<ExportRow> rows;
@@ -254,6 +261,21 @@ void ListActions::CopyFailureDetails() {
   }
   QGuiApplication::clipboard()->setText(FromGbk(details));
   status_->ShowNotice(QStringLiteral("已复制第 %1 行的失败详情").arg(row + 1));
+}
+
+void ListActions::CheckHidden() {
+  if (!TryBeginRun(RunKind::Check)) {
+    status_->ShowNotice(QStringLiteral("正在获取或隐藏, 结束后再核对"));
+    return;
+  }
+  if (!StartThread(
+          [](int) {
+            CheckHiddenAnswers();
+            EndRun();
+          },
+          0)) {
+    EndRun();
+  }
 }
 
 void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {

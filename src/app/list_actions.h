@@ -22,8 +22,8 @@ class ListActions : public QObject {
   Q_OBJECT
 
  public:
-  // Asks where the export goes; an empty answer cancels it.
-  using SaveFileChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
+  // Asks where the export goes, under `title`; an empty answer cancels it.
+  using SaveFileChooser = std::function<QString(QWidget* parent, const QString& suggestedPath, const QString& title)>;
 
   ListActions(QtWindowServices& services, AnswerListView* list, RunStatus* status, QWidget* window);
 
@@ -37,10 +37,13 @@ class ListActions : public QObject {
   void UntickByKeyword();
   // Asks for a file (a save dialog), writes the list into it as CSV, and says
   // in the status line how that went. Nothing is written without a file chosen.
+  // When the last fetch left the list incomplete, the dialog's title says so.
   void Export();
   void CopyHighlightedRow();
   // The highlighted row's failure with the site's whole reply, to the clipboard.
   void CopyFailureDetails();
+  // Starts a check (CheckHiddenAnswers) on a thread of its own, unless a run is going.
+  void CheckHidden();
 
   // The file chooser of every export; nullptr restores the standard save dialog.
   static void SetSaveFileChooser(SaveFileChooser chooser);

@@ -3,9 +3,15 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QDateTime>
+#include <QNetworkCookie>
 #include <QPushButton>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <vector>
 
 #include "app/window_frame.h"
+#include "net/cookie_store.h"
 #include "platform/qt/embedded_browser.h"
 #include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
@@ -13,6 +19,18 @@
 #include "text/fixed_texts.h"
 
 namespace {
+
+QNetworkCookie BrowserCookieOf(const Cookie& cookie) {
+  QNetworkCookie c(QByteArray::fromStdString(cookie.name), QByteArray::fromStdString(cookie.value));
+  // A leading dot: for the subdomains too, as the browser marks it.
+  c.setDomain(QString::fromStdString((cookie.hostOnly ? "" : ".") + cookie.domain));
+  c.setPath(QString::fromStdString(cookie.path));
+  c.setSecure(cookie.secure);
+  c.setHttpOnly(cookie.httpOnly);
+  if (cookie.expires != 0) c.setExpirationDate(QDateTime::fromSecsSinceEpoch(cookie.expires));
+  return c;
+}
+
 EmbeddedBrowser* LoginBrowser() {
   auto* services = dynamic_cast<QtWindowServices*>(&Window());
   return services ? qobject_cast<EmbeddedBrowser*>(services->Widget(Control::超文本浏览框1)) : nullptr;
@@ -116,6 +134,32 @@ void LoginWindow::closeEvent(QCloseEvent* event) {
 QWidget* MakeLoginWindow(QtWindowServices& services) {
   return new LoginWindow(
       services, [] { OnLoginWindowCloseQuery(); }, [] { OnLoginConfirmed(); });
+}
+
+bool ReLogIn(QtWindowServices& services) {
+  const std::vector<Cookie> before = StoredCookies();
+  // The browser would otherwise show the old login as still valid; the
+  // program's own requests would mix the old cookies with the new.
+  SharedBrowserProfile()->cookieStore()->deleteAllCookies();
+  ClearCookies();
+  bool confirmed = false;
+  new LoginWindow(
+      services, [] { UnloadWindow(Control::LoginWindow); },
+      [&confirmed] {
+        confirmed = true;
+        UnloadWindow(Control::LoginWindow);
+      });
+  LoadWindowModal(Control::LoginWindow, Control::MainWindow);
+  if (!confirmed) {
+    // Into the browser as well: its removals of the old cookies may still be
+    // on their way to the store, and its adds come after them.
+    ClearCookies();
+    for (const Cookie& cookie : before) {
+      StoreCookie(cookie);
+      SharedBrowserProfile()->cookieStore()->setCookie(BrowserCookieOf(cookie));
+    }
+  }
+  return confirmed;
 }
 
 void OnMainWindowCreated() {

@@ -52,5 +52,11 @@ void OnLoginConfirmed();
 // to the address the new window asks for instead of to an empty address.
 void OnLoginBrowserNewWindow();
 
+// The main window's 重新登录: the login window again, over the main window, in
+// a browser without the old login, so that the new one replaces it whole.
+// Confirming keeps the new session; closing the window puts the old one back
+// (closing it here does not end the program). True when a login was confirmed.
+bool ReLogIn(QtWindowServices& services);
+
 // The window the program loads: a LoginWindow wired to the handlers above.
 QWidget* MakeLoginWindow(QtWindowServices& services);

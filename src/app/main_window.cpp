@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <limits>
 
 #include "app/list_actions.h"
+#include "app/login_window.h"
 #include "app/run_status.h"
 #include "app/window_frame.h"
 #include "harvest/fetch_all_answers.h"
@@ -219,6 +222,24 @@ MainWindow::MainWindow(QtWindowServices& services)
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, status, &RunStatus::Stop);
+  // A login that expired is replaced without leaving the window; at rest only,
+  // so that no run mixes two sessions.
+  auto* relogin = new QAction(QStringLiteral("重新登录"), this);
+  relogin->setObjectName(QStringLiteral("relogin"));
+  relogin->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  relogin->setShortcutContext(Qt::WindowShortcut);
+  relogin->setShortcutVisibleInContextMenu(true);
+  addAction(relogin);
+  actions->Menu()->addSeparator();
+  actions->Menu()->addAction(relogin);
+  connect(relogin, &QAction::triggered, status, [s, status] {
+    if (RunActive()) {
+      status->ShowNotice(QStringLiteral("请先停止正在进行的获取或隐藏, 再重新登录"));
+      return;
+    }
+    status->ShowNotice(ReLogIn(*s) ? QStringLiteral("已重新登录, 按 获取所有回答记录 重新获取列表")
+                                   : QStringLiteral("未重新登录, 仍用原来的登录"));
+  });
   // The message of the last run or action stays until the user's next step.
   connect(selectAll, &QCheckBox::clicked, status, &RunStatus::UserActed);
   connect(list->Rows(), &AnswerListModel::checkChangedByHand, status, &RunStatus::UserActed);

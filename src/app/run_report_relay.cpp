@@ -41,8 +41,16 @@ class RunReportRelay : public RunObserver {
   void FetchRetry(int pageOffset, int attempt, milliseconds wait) override {
     Add({.kind = Kind::FetchRetry, .pageOffset = pageOffset, .attempt = attempt, .wait = wait});
   }
+  void FetchRequest(int pageOffset) override { Add({.kind = Kind::FetchRequest, .pageOffset = pageOffset}); }
+  void FetchPageLost(const LostPage& lost) override {
+    Add({.kind = Kind::FetchPageLost, .pageOffset = lost.pageOffset, .reason = lost.reason});
+  }
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override {
     Add({.kind = Kind::FetchEnded, .rows = rows, .pageOffset = pageOffset, .end = end});
+  }
+  void CheckStarted() override { Add({.kind = Kind::CheckStarted}); }
+  void CheckEnded(FetchEnd end, int pageOffset, int listed, int marked) override {
+    Add({.kind = Kind::CheckEnded, .rows = listed, .pageOffset = pageOffset, .hidden = marked, .end = end});
   }
   void HideStarted(int ticked) override { Add({.kind = Kind::HideStarted, .rows = ticked}); }
   void HideRowStarted(int row) override { Add({.kind = Kind::HideRowStarted, .row = row}); }

@@ -103,6 +103,7 @@ void RunStatus::Take(std::vector<Report>& reports) {
   // A run's start and end show at once; what lies between waits for the ticker.
   const bool boundary = std::any_of(reports.begin(), reports.end(), [](const Report& r) {
     return r.kind == Report::Kind::FetchStarted || r.kind == Report::Kind::FetchEnded ||
+           r.kind == Report::Kind::CheckStarted || r.kind == Report::Kind::CheckEnded ||
            r.kind == Report::Kind::HideStarted || r.kind == Report::Kind::HideEnded;
   });
   if (boundary) Refresh();
@@ -114,6 +115,7 @@ void RunStatus::Apply(const Report& r) {
     case Kind::FetchStarted:
       // The rows are replaced: the old reasons belong to no row any more.
       failures_.clear();
+      listGap_.clear();
       progress_.FetchStarted(r.at);
       RunStarted(r.at);
       break;
@@ -123,9 +125,26 @@ void RunStatus::Apply(const Report& r) {
     case Kind::FetchRetry:
       progress_.FetchRetry(r.pageOffset, r.attempt, r.at + r.wait);
       break;
+    case Kind::FetchRequest:
+      progress_.FetchRequest(r.at);
+      break;
+    case Kind::FetchPageLost:
+      progress_.FetchPageLost({r.pageOffset, r.reason});
+      break;
     case Kind::FetchEnded:
       progress_.FetchEnded(r.rows, r.at);
+      if (!FetchComplete(r.end, progress_.lostPages())) {
+        listGap_ = FromGbk(DescribeFetchOutcome(r.end, r.pageOffset, progress_.lostPages()));
+      }
       RunEnded(FetchOutcomeText(r.end, r.pageOffset, progress_));
+      break;
+    case Kind::CheckStarted:
+      progress_.CheckStarted(r.at);
+      RunStarted(r.at);
+      break;
+    case Kind::CheckEnded:
+      progress_.FetchEnded(r.rows, r.at);
+      RunEnded(FromGbk(DescribeCheckOutcome(r.end, r.pageOffset, progress_.lostPages(), r.rows, r.hidden)));
       break;
     case Kind::HideStarted:
       progress_.HideStarted(r.rows, r.at);

@@ -58,6 +58,8 @@ class RunStatus : public QObject {
   void UserActed();
   // The line's whole text as it stands now (the label may elide its end).
   QString LineText() const;
+  // Why the rows the last fetch left are not the whole list; empty when they are.
+  QString ListGap() const { return listGap_; }
 
  private:
   friend class RunReportRelay;
@@ -69,7 +71,11 @@ class RunStatus : public QObject {
       FetchStarted,
       FetchPage,
       FetchRetry,
+      FetchRequest,
+      FetchPageLost,
       FetchEnded,
+      CheckStarted,
+      CheckEnded,
       HideStarted,
       HideRowStarted,
       HideRowFinished,
@@ -82,13 +88,14 @@ class RunStatus : public QObject {
     int rows = 0;            // FetchPage/Ended: rows so far; HideStarted: rows ticked
     int pageOffset = 0;      // FetchPage/Retry/Ended
     int attempt = 0;         // FetchRetry
-    int hidden = 0;          // HideEnded
+    int hidden = 0;          // HideEnded; CheckEnded: rows marked
     int failed = 0;          // HideEnded
     bool succeeded = false;  // HideRowFinished: the row was hidden
     bool stopped = false;    // HideEnded
     FetchEnd end = FetchEnd::EndMarker;
     std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
     RowFailure failure{};               // HideRowFinished of a failed row
+    Text reason{};                      // FetchPageLost (GBK)
   };
 
   void Take(std::vector<Report>& reports);
@@ -111,6 +118,7 @@ class RunStatus : public QObject {
   bool stopAsked_ = false;
   bool autoSlow_ = false;
   QString notice_;
+  QString listGap_;
   // Why each row failed, until a fetch replaces the rows or the row succeeds.
   std::unordered_map<int, RowFailure> failures_;
 };

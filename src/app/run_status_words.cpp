@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "http/web_access.h"
+#include "net/simple_get.h"
 #include "report/outcome_words.h"
 
 using std::chrono::duration_cast;
@@ -15,6 +16,14 @@ QString Duration(milliseconds span, bool roundUp) {
   return QStringLiteral("%1 小时 %2 分").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0'));
 }
 
+QString FetchWaitText(const RunProgress& p, RunProgress::TimePoint now) {
+  const auto waited = now - p.requestSent();
+  if (p.requestSent() == RunProgress::TimePoint{} || waited < kQuietWait) return {};
+  return QStringLiteral("; 等待网站回应 %1 秒 (%2 秒后放弃)")
+      .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count())
+      .arg(SimpleGetStallSeconds());
+}
+
 QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
   if (p.phase() == RunProgress::Phase::Fetch) {
     const QString elapsed = Duration(duration_cast<milliseconds>(now - p.started()));
@@ -22,14 +31,20 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
       const QString when =
           now < p.retryAt() ? Duration(duration_cast<milliseconds>(p.retryAt() - now), true) + QStringLiteral("后再试")
                             : QStringLiteral("正在再试");
-      return QStringLiteral("第 %1 页没有回应, %2 (第 %3 次), 已有 %4 条, 用时 %5")
+      return QStringLiteral("%1第 %2 页未能读取, %3 (第 %4 次), 已有 %5 条, 用时 %6")
+          .arg(p.checking() ? QStringLiteral("核对: ") : QString())
           .arg(p.page())
           .arg(when)
           .arg(p.retryAttempt())
           .arg(p.fetchedRows())
           .arg(elapsed);
     }
-    return QStringLiteral("正在获取第 %1 页, 已有 %2 条, 用时 %3").arg(p.page()).arg(p.fetchedRows()).arg(elapsed);
+    const QString text = QStringLiteral("正在%1第 %2 页, 已有 %3 条, 用时 %4")
+                             .arg(p.checking() ? QStringLiteral("核对") : QStringLiteral("获取"))
+                             .arg(p.page())
+                             .arg(p.fetchedRows())
+                             .arg(elapsed);
+    return text + FetchWaitText(p, now);
   }
   if (p.pausing(now)) {
     const QString why = p.slowingDown() ? QStringLiteral("网站连续拒绝, 自动放慢: ") : QStringLiteral("暂停, ");
@@ -64,8 +79,9 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
 }
 
 QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& p) {
-  return FromGbk(DescribeFetchEnd(end, pageOffset)) +
-         QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
+  QString text = FromGbk(DescribeFetchOutcome(end, pageOffset, p.lostPages()));
+  if (end == FetchEnd::NotLoggedIn) text += QStringLiteral(" (Ctrl+L 或列表右键菜单)");
+  return text + QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
 }
 
 QString HideOutcomeText(const RunProgress& p, bool stopped) {

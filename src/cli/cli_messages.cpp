@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr size_t kMessages = static_cast<size_t>(Msg::LoginExpiredHint) + 1;
+constexpr size_t kMessages = static_cast<size_t>(Msg::LoginExpired) + 1;
 using Table = std::array<Entry, kMessages>;
 
 // Each table lists every message in the order of Msg (checked below), so
@@ -115,7 +115,7 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::SummaryStopped, "; stopped"},
     {Msg::FetchingPage, "fetching: page {1}, {2} answers so far"},
     {Msg::Stopping, "  stopping..."},
-    {Msg::FetchRetry, "page {1} brought nothing back; asking again in {2} s (try {3} of 3)"},
+    {Msg::FetchRetry, "page {1} could not be read; asking again in {2} s (try {3} of 3)"},
     {Msg::KeepsRefusing, "the site keeps refusing: waiting {1} before the next request"},
     {Msg::NextRequestIn, "  next request in {1} s"},
     {Msg::StoppingRun,
@@ -125,6 +125,10 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::LoginExpiredHint,
      "the login has expired: copy the cookie again from a browser where you are logged in (see --help), then run "
      "the same command again; answers already hidden are no longer listed"},
+    {Msg::LoginExpired,
+     "the site sent the request to its login page: the session is not logged in or has expired. Log in at "
+     "zhidao.baidu.com in a browser, copy the Cookie request header again (F12, Network, reload; it holds BDUSS=...) "
+     "and run again with it in QUILLMERE_COOKIE or --cookie-stdin (see --help)."},
 }};
 
 constexpr Table kChinese{{
@@ -210,7 +214,7 @@ constexpr Table kChinese{{
     {Msg::SummaryStopped, "；已停止"},
     {Msg::FetchingPage, "正在获取：第 {1} 页，已有 {2} 条回答"},
     {Msg::Stopping, "  正在停止…"},
-    {Msg::FetchRetry, "第 {1} 页没有返回内容；{2} 秒后重试（第 {3} 次，共 3 次）"},
+    {Msg::FetchRetry, "第 {1} 页未能读取；{2} 秒后重试（第 {3} 次，共 3 次）"},
     {Msg::KeepsRefusing, "网站一再拒绝：等待 {1} 后再发送下一个请求"},
     {Msg::NextRequestIn, "  {1} 秒后发送下一个请求"},
     {Msg::StoppingRun, "正在停止：进行中的请求已取消，不再发送（再按 Ctrl+C 立即退出）"},
@@ -218,6 +222,9 @@ constexpr Table kChinese{{
     {Msg::WaitingForSite, "  等待网站回应 {1} 秒 ({2} 秒后放弃)"},
     {Msg::LoginExpiredHint,
      "登录已过期：请从已登录的浏览器重新复制 Cookie（见 --help），再运行同一命令；已隐藏的回答不会再列出"},
+    {Msg::LoginExpired,
+     "网站把请求转到了登录页：未登录或登录已过期。请在浏览器中登录 zhidao.baidu.com，重新复制请求头 Cookie"
+     "（F12，网络，刷新；其中有 BDUSS=...），放入 QUILLMERE_COOKIE 或用 --cookie-stdin 再运行（见 --help）。"},
 }};
 
 constexpr bool InOrder(const Table& table) {

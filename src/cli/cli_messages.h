@@ -89,6 +89,7 @@ enum class Msg {
   SummaryLoginExpired,
   WaitingForSite,
   LoginExpiredHint,
+  LoginExpired,
 };
 
 // The text of `id` with {1}, {2}, ... replaced by `args` in order (UTF-8).

@@ -70,21 +70,26 @@ int CommandRun::List() {
     return kExitStopped;
   }
   const auto fetched = report_.Fetched();
+  if (fetched.end == FetchEnd::NotLoggedIn) {
+    report_.Note(Say(context_.language, Msg::LoginExpired));
+    return kExitUsage;
+  }
+  const bool complete = FetchComplete(fetched.end, fetched.lost);
   const ListFormat format = options_.format == "csv"    ? ListFormat::Csv
                             : options_.format == "json" ? ListFormat::Json
                                                         : ListFormat::Table;
   const bool written = Deliver(AnswerListing(window_.Rows(), format, options_.output.empty() ? TableWidth() : 0));
-  if (fetched.end != FetchEnd::EndMarker) {
-    report_.Note(Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)));
+  if (!complete) {
+    report_.Note(Utf8FromGbk(DescribeFetchOutcome(fetched.end, fetched.pageOffset, fetched.lost)));
   }
   // Only a site that said "no answers" may be talking to a stranger.
-  if (fetched.rows == 0 && fetched.end == FetchEnd::EndMarker) HintIfNotLoggedIn();
+  if (fetched.rows == 0 && complete) HintIfNotLoggedIn();
   const std::string count = std::to_string(fetched.rows);
   report_.Note(options_.output.empty() || !written
                    ? Say(context_.language, Msg::AnswersListed, {count})
                    : Say(context_.language, Msg::AnswersWritten, {count, options_.output}));
   if (Interrupted()) return kExitStopped;
-  return written && fetched.end == FetchEnd::EndMarker ? kExitDone : kExitSomeFailed;
+  return written && complete ? kExitDone : kExitSomeFailed;
 }
 
 int CommandRun::Hide(const std::vector<std::string>& ids) {
@@ -94,11 +99,16 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     return kExitStopped;
   }
   const auto fetched = report_.Fetched();
-  const bool complete = fetched.end == FetchEnd::EndMarker;
+  if (fetched.end == FetchEnd::NotLoggedIn) {
+    report_.Note(Say(language, Msg::LoginExpired));
+    return kExitUsage;
+  }
+  const bool complete = FetchComplete(fetched.end, fetched.lost);
   const int incomplete = complete ? kExitDone : kExitSomeFailed;
   if (!complete) {
     report_.Note(Say(language, Msg::GoingOnWith,
-                     {Utf8FromGbk(DescribeFetchEnd(fetched.end, fetched.pageOffset)), std::to_string(fetched.rows)}));
+                     {Utf8FromGbk(DescribeFetchOutcome(fetched.end, fetched.pageOffset, fetched.lost)),
+                      std::to_string(fetched.rows)}));
   }
   if (fetched.rows == 0) {
     if (complete) HintIfNotLoggedIn();

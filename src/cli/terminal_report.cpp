@@ -5,6 +5,7 @@
 
 #include "cli/answer_listing.h"
 #include "http/web_access.h"
+#include "net/simple_get.h"
 #include "report/outcome_words.h"
 #include "report/run_progress.h"
 #include "run/run_control.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr Control kList = Control::超级列表框1;
 constexpr int kBarWidth = 24;
 constexpr auto kTickEvery = std::chrono::milliseconds(250);
+// A page request unanswered this long says so on the bar.
+constexpr auto kQuietWait = std::chrono::seconds(3);
 
 std::string Clock(std::chrono::seconds seconds) {
   const long long total = seconds.count();
@@ -56,6 +59,12 @@ void TerminalReport::DrawProgressLocked() {
   } else if (fetching_) {
     line = Say(language_, Msg::FetchingPage,
                {std::to_string(fetched_.pageOffset / fixed::kPageStep + 1), std::to_string(fetched_.rows)});
+    const auto waited = std::chrono::steady_clock::now() - requestSent_;
+    if (requestSent_ != std::chrono::steady_clock::time_point{} && waited >= kQuietWait) {
+      line += Say(language_, Msg::WaitingForSite,
+                  {std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()),
+                   std::to_string(SimpleGetStallSeconds())});
+    }
   }
   if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   if (line == progressLine_) return;
@@ -94,7 +103,7 @@ void TerminalReport::Tick() {
   std::unique_lock lock(mutex_);
   while (!ending_) {
     wake_.wait_for(lock, kTickEvery);
-    if (hiding_) DrawProgressLocked();
+    if (hiding_ || fetching_) DrawProgressLocked();
   }
 }
 
@@ -106,11 +115,28 @@ void TerminalReport::Note(const std::string& line) {
   DrawProgressLocked();
 }
 
+void TerminalReport::StartTickerLocked() {
+  if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
+}
+
 void TerminalReport::FetchStarted() {
   std::lock_guard lock(mutex_);
   fetching_ = true;
   fetched_ = {};
+  requestSent_ = {};
   DrawProgressLocked();
+  // The bar moves on its own while a page request waits.
+  StartTickerLocked();
+}
+
+void TerminalReport::FetchRequest(int) {
+  std::lock_guard lock(mutex_);
+  requestSent_ = std::chrono::steady_clock::now();
+}
+
+void TerminalReport::FetchPageLost(const LostPage& lost) {
+  std::lock_guard lock(mutex_);
+  fetched_.lost.push_back(lost);
 }
 
 void TerminalReport::FetchPage(int pageOffset, int rows) {
@@ -122,6 +148,10 @@ void TerminalReport::FetchPage(int pageOffset, int rows) {
 }
 
 void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) {
+  {
+    std::lock_guard lock(mutex_);
+    requestSent_ = {};
+  }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.0f", static_cast<double>(wait.count()) / 1000.0);
   Note(Say(language_, Msg::FetchRetry,
@@ -131,7 +161,10 @@ void TerminalReport::FetchRetry(int pageOffset, int attempt, std::chrono::millis
 void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
   std::lock_guard lock(mutex_);
   fetching_ = false;
-  fetched_ = {end, pageOffset, rows};
+  fetched_.end = end;
+  fetched_.pageOffset = pageOffset;
+  fetched_.rows = rows;
+  requestSent_ = {};
   ClearProgressLocked();
 }
 
@@ -141,7 +174,7 @@ void TerminalReport::HideStarted(int ticked) {
   progress_.HideStarted(ticked, std::chrono::steady_clock::now());
   reasons_.clear();
   DrawProgressLocked();
-  if (errIsTerminal_ && !ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
+  StartTickerLocked();
 }
 
 void TerminalReport::HideRowStarted(int) {

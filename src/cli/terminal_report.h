@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/cli_messages.h"
 #include "platform/memory_window_services.h"
@@ -29,6 +30,8 @@ class TerminalReport : public RunObserver {
   void FetchStarted() override;
   void FetchPage(int pageOffset, int rows) override;
   void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) override;
+  void FetchRequest(int pageOffset) override;
+  void FetchPageLost(const LostPage& lost) override;
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override;
   void HideStarted(int ticked) override;
   void HideRowStarted(int row) override;
@@ -43,6 +46,7 @@ class TerminalReport : public RunObserver {
     FetchEnd end = FetchEnd::EndMarker;
     int pageOffset = 0;
     int rows = 0;
+    std::vector<LostPage> lost;  // pages given up on the way
   };
   FetchResult Fetched() const;
   struct HideResult {
@@ -60,6 +64,7 @@ class TerminalReport : public RunObserver {
   void ClearProgressLocked();
   void DrawProgressLocked();
   std::string BarTextLocked() const;
+  void StartTickerLocked();
   void Tick();
 
   MemoryWindowServices& window_;
@@ -78,6 +83,7 @@ class TerminalReport : public RunObserver {
   RunProgress progress_;
   bool stopped_ = false;
   std::map<int, Text> reasons_;
+  std::chrono::steady_clock::time_point requestSent_;  // the page request waited for; epoch: none
   bool ending_ = false;
   std::thread ticker_;
 };

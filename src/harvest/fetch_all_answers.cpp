@@ -1,13 +1,7 @@
 #include "harvest/fetch_all_answers.h"
 
-#include <climits>
-#include <vector>
-
-#include "extract/extract_all_between.h"
-#include "net/simple_get.h"
-#include "platform/site_config.h"
+#include "harvest/page_reader.h"
 #include "platform/window_services.h"
-#include "run/run_clock.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
 #include "text/fixed_texts.h"
@@ -15,39 +9,6 @@
 namespace {
 
 constexpr Control kList = Control::超级列表框1;
-
-// The answers of one page, paired by their order in the page; empty when the
-// page holds none or its three counts disagree.
-struct PageAnswers {
-  std::vector<Text> ids;
-  std::vector<Text> checkCodes;
-  std::vector<Text> titles;
-};
-
-PageAnswers ParsePage(const Text& page) {
-  PageAnswers answers;
-  const int n = ExtractAllBetween(page, fixed::AnswerIdLeft(), fixed::AnswerIdRight(), answers.ids);
-  if (n == 0) return {};
-  if (ExtractAllBetween(page, fixed::CheckCodeLeft(), fixed::CheckCodeRight(), answers.checkCodes) != n) return {};
-  if (ExtractAllBetween(page, fixed::TitleLeft(), fixed::TitleRight(), answers.titles) != n) return {};
-  return answers;
-}
-
-// One request for a page. A reply with nothing at all in it (refused, reset
-// before the first byte, no such host) is asked for again, since one dropped
-// connection must not cut the list short; empty after the last try.
-Bytes GetPage(const Text& url, int pageOffset) {
-  Bytes body = SimpleHttpGet(url);
-  int attempt = 1;
-  for (const auto wait : kPageRetryWaits) {
-    if (!body.empty() || StopRequested()) break;
-    ++attempt;
-    Observer().FetchRetry(pageOffset, attempt, wait);
-    if (!RunTime().Wait(wait)) break;
-    body = SimpleHttpGet(url);
-  }
-  return body;
-}
 
 }  // namespace
 
@@ -58,46 +19,43 @@ void FetchAllAnswers() {
   SetEnabled(Control::按钮隐藏选中回答记录, false);
   SetCaption(Control::按钮获取所有回答记录, fixed::FetchBusyCaption());
 
-  int32_t pageOffset = 0;
+  PageWalk walk;
   int appended = 0;
-  int fruitlessPages = 0;
-  std::vector<Text> previousIds;
   FetchEnd end = FetchEnd::EndMarker;
   for (;;) {
     if (StopRequested()) {
       end = FetchEnd::Stopped;
       break;
     }
+    const int pageOffset = walk.pageOffset();
     Observer().FetchPage(pageOffset, appended);
-    const Text url = AnswerPageUrl(pageOffset);
-    const Bytes firstBytes = GetPage(url, pageOffset);
+    const PageRead first = ReadAnswerPage(pageOffset);
+    if (first.kind == PageRead::Kind::EndMarker) break;
+
+    // The page is read a second time for its rows, as the site expects.
+    PageRead page = first;
+    if (first.kind == PageRead::Kind::Answers) page = ReadAnswerPage(pageOffset);
     // A page cut off by a stop is not taken: it may end anywhere.
-    if (StopRequested()) {
+    if (page.kind == PageRead::Kind::Stopped) {
       end = FetchEnd::Stopped;
       break;
     }
-    const Text first = TextOf(firstBytes);
-    if (FindText(first, fixed::EndMarker()) != -1) break;
     // Nothing came back, try after try: the site is unreachable; asking on
     // would only keep the buttons disabled.
-    if (firstBytes.empty()) {
+    if (page.kind == PageRead::Kind::Unreachable) {
       end = FetchEnd::Unreachable;
       break;
     }
-
-    const Bytes pageBytes = GetPage(url, pageOffset);
-    if (StopRequested()) {
-      end = FetchEnd::Stopped;
+    // Every further page would be the login page too.
+    if (page.kind == PageRead::Kind::LoginPage) {
+      end = FetchEnd::NotLoggedIn;
       break;
     }
-    if (pageBytes.empty()) {
-      end = FetchEnd::Unreachable;
-      break;
-    }
-    PageAnswers answers = ParsePage(TextOf(pageBytes));
+    if (page.kind == PageRead::Kind::Lost) Observer().FetchPageLost({pageOffset, page.reason});
+    // Answers only: a marker on the second read (the list shrank meanwhile) adds nothing.
+    const PageAnswers& answers = page.answers;
     // A site that serves the same answers again will never reach the end.
-    const bool repeated = !answers.ids.empty() && answers.ids == previousIds;
-    if (!repeated) {
+    if (!walk.Repeats(answers)) {
       for (size_t i = 0; i < answers.ids.size(); ++i) {
         ++appended;
         const int row = ListAppendRow(kList, DecimalText(appended));
@@ -109,25 +67,14 @@ void FetchAllAnswers() {
     }
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(ListRowCount(kList)) + ")");
 
-    if (repeated) {
-      end = FetchEnd::RepeatedPage;
+    if (const auto walkEnd = walk.Advance(answers)) {
+      end = *walkEnd;
       break;
     }
-    fruitlessPages = answers.ids.empty() ? fruitlessPages + 1 : 0;
-    if (fruitlessPages >= kMaxFruitlessPages) {
-      end = FetchEnd::NoAnswers;
-      break;
-    }
-    previousIds = std::move(answers.ids);
-    if (pageOffset > INT32_MAX - fixed::kPageStep) {
-      end = FetchEnd::OffsetLimit;
-      break;
-    }
-    pageOffset += fixed::kPageStep;
   }
 
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetEnabled(Control::按钮隐藏选中回答记录, true);
   SetCaption(Control::按钮获取所有回答记录, fixed::FetchCaption());
-  Observer().FetchEnded(end, pageOffset, appended);
+  Observer().FetchEnded(end, walk.pageOffset(), appended);
 }

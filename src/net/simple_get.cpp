@@ -37,7 +37,13 @@ void SetSimpleGetStallSeconds(long seconds) {
   stallSeconds.store(seconds);
 }
 
-Bytes SimpleHttpGet(const Text& url) { return SimpleHttpGet(url, nullptr); }
+long SimpleGetStallSeconds() {
+  return stallSeconds.load();
+}
+
+Bytes SimpleHttpGet(const Text& url) {
+  return SimpleHttpGet(url, nullptr);
+}
 
 Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   Text address = inet::UpgradedUrl(TextOf(url));

@@ -18,4 +18,5 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome);
 // A GET that stalls (no byte for this many seconds) ends with what it has.
 // Bodies are cut at kSimpleGetMaxBytes.
 void SetSimpleGetStallSeconds(long seconds);
+long SimpleGetStallSeconds();
 constexpr size_t kSimpleGetMaxBytes = 64u * 1024u * 1024u;

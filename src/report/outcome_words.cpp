@@ -150,7 +150,10 @@ bool IsLoginPage(const Text& finalUrl, const Text& reply) {
   if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
   const Text lower = AsciiLower(reply);
   const size_t form = lower.find("<form");
-  return form != Text::npos && lower.find("type=\"password\"", form) != Text::npos;
+  if (form == Text::npos || lower.find("type=\"password\"", form) == Text::npos) return false;
+  // A list page that also carries a login box of its own (answers or the end
+  // marker beside a password field) is still the list.
+  return FindText(reply, fixed::EndMarker()) == -1 && FindText(reply, fixed::AnswerIdLeft()) == -1;
 }
 
 Text DescribeFailure(const RowFailure& failure) {
@@ -182,8 +185,39 @@ Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
       return Gbk("已停止, 列表可能不完整");
     case FetchEnd::OffsetLimit:
       return Gbk("页数超出上限, 列表可能不完整");
+    case FetchEnd::NotLoggedIn:
+      return Gbk("未登录或登录已过期, 请重新登录");
   }
   return {};
+}
+
+Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost) {
+  if (lost.empty()) return DescribeFetchEnd(end, pageOffset);
+  // A few pages by name keep the line short; the count says the rest.
+  constexpr size_t kNamed = 3;
+  Text text = Gbk("列表不完整: ");
+  for (size_t i = 0; i < lost.size() && i < kNamed; ++i) {
+    if (i > 0) text += "; ";
+    text += Gbk("第 ") + DecimalText(lost[i].pageOffset / fixed::kPageStep + 1) + Gbk(" 页 (pn=") +
+            DecimalText(lost[i].pageOffset) + Gbk(") 未能读取 (") + OneLine(lost[i].reason, 80) + ")";
+  }
+  if (lost.size() > kNamed) {
+    text += Gbk("; 共 ") + DecimalText(static_cast<long long>(lost.size())) + Gbk(" 页未能读取");
+  }
+  if (end != FetchEnd::EndMarker) text += "; " + DescribeFetchEnd(end, pageOffset);
+  return text;
+}
+
+Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost, int listed, int marked) {
+  if (!FetchComplete(end, lost)) {
+    return Gbk("核对未完成, 没有标记任何行: ") + DescribeFetchOutcome(end, pageOffset, lost);
+  }
+  return Gbk("核对完成: 网站列出 ") + DecimalText(listed) + Gbk(" 条, ") + DecimalText(marked) + Gbk(" 行") +
+         fixed::StatusUnlisted();
+}
+
+bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost) {
+  return end == FetchEnd::EndMarker && lost.empty();
 }
 
 RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url) {

@@ -2,6 +2,8 @@
 
 // The report layer: the words for outcomes and the progress model both front ends read.
 
+#include <vector>
+
 #include "net/transfer_outcome.h"
 #include "run/run_observer.h"
 #include "text/gbk_text.h"
@@ -18,6 +20,14 @@ Text DescribeFailure(const RowFailure& failure);
 Text DescribeFailureInFull(const RowFailure& failure);
 // The status line's words for a fetch's end (GBK).
 Text DescribeFetchEnd(FetchEnd end, int pageOffset);
+// The same, and whether pages were lost on the way: a list with a lost page
+// is incomplete whatever the end ("列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)").
+Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost);
+// How a check ended: "核对完成: 网站列出 12 条, 48 行已不在列表 (已隐藏)", or why it
+// is incomplete and that it marked nothing.
+Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost, int listed, int marked);
+// True when the fetch brought every answer.
+bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
 
 // The site's login page: a final address whose path starts with "/passport"
 // (where the site sends a visitor without a valid login), or a page that

@@ -11,6 +11,11 @@ void RunProgress::FetchStarted(TimePoint at) {
   page_ = 1;
 }
 
+void RunProgress::CheckStarted(TimePoint at) {
+  FetchStarted(at);
+  checking_ = true;
+}
+
 void RunProgress::FetchPage(int pageOffset, int rows) {
   page_ = pageOffset / fixed::kPageStep + 1;
   fetchedRows_ = rows;
@@ -21,11 +26,21 @@ void RunProgress::FetchRetry(int pageOffset, int attempt, TimePoint retryAt) {
   page_ = pageOffset / fixed::kPageStep + 1;
   retryAttempt_ = attempt;
   retryAt_ = retryAt;
+  requestSent_ = {};
+}
+
+void RunProgress::FetchRequest(TimePoint at) {
+  requestSent_ = at;
+}
+
+void RunProgress::FetchPageLost(const LostPage& lost) {
+  lostPages_.push_back(lost);
 }
 
 void RunProgress::FetchEnded(int rows, TimePoint at) {
   fetchedRows_ = rows;
   retryAttempt_ = 0;
+  requestSent_ = {};
   ended_ = at;
   phase_ = Phase::Rest;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include "run/run_observer.h"
 
@@ -16,8 +17,12 @@ class RunProgress {
   enum class Phase { Rest, Fetch, Hide };
 
   void FetchStarted(TimePoint at);
+  // A check: a fetch's pages that fill no rows.
+  void CheckStarted(TimePoint at);
   void FetchPage(int pageOffset, int rows);
   void FetchRetry(int pageOffset, int attempt, TimePoint retryAt);
+  void FetchRequest(TimePoint at);
+  void FetchPageLost(const LostPage& lost);
   void FetchEnded(int rows, TimePoint at);
 
   void HideStarted(int ticked, TimePoint at);
@@ -28,6 +33,8 @@ class RunProgress {
   void HideEnded(int hidden, int failed, TimePoint at);
 
   Phase phase() const { return phase_; }
+  // The pages are a check's (phase Fetch while it goes).
+  bool checking() const { return checking_; }
   TimePoint started() const { return started_; }
   TimePoint ended() const { return ended_; }
   // Fetch: the page now asked for (1-based), the rows so far, the retry under way (0: none).
@@ -35,6 +42,10 @@ class RunProgress {
   int fetchedRows() const { return fetchedRows_; }
   int retryAttempt() const { return retryAttempt_; }
   TimePoint retryAt() const { return retryAt_; }
+  // When the page request now waited for was sent (none: the epoch).
+  TimePoint requestSent() const { return requestSent_; }
+  // The pages given up so far (kept after the run until the next starts).
+  const std::vector<LostPage>& lostPages() const { return lostPages_; }
   // Hide: the rows ticked at the start (at least those reached), the rows
   // reached, and how those done went.
   int ticked() const;
@@ -62,12 +73,15 @@ class RunProgress {
 
  private:
   Phase phase_ = Phase::Rest;
+  bool checking_ = false;
   TimePoint started_{};
   TimePoint ended_{};
   int page_ = 0;
   int fetchedRows_ = 0;
   int retryAttempt_ = 0;
   TimePoint retryAt_{};
+  TimePoint requestSent_{};
+  std::vector<LostPage> lostPages_;
   int ticked_ = 0;
   int reached_ = 0;
   int hidden_ = 0;

@@ -11,7 +11,7 @@
 // how a run goes. Every piece has a do-nothing default, so the routines run
 // the same with no front end listening.
 
-enum class RunKind { Fetch, Hide };
+enum class RunKind { Fetch, Hide, Check };
 
 // --- One run at a time -------------------------------------------------------
 // True when no run was going: the caller now holds the run (and a fresh stop

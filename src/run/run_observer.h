@@ -15,6 +15,13 @@ enum class FetchEnd {
   RepeatedPage,  // the site served the same answers again
   Stopped,       // the user stopped it
   OffsetLimit,   // the page offset would overflow
+  NotLoggedIn,   // a page request ended on the login page: no valid session
+};
+
+// A page of the list given up after its tries, and why (GBK words, e.g. "HTTP 500").
+struct LostPage {
+  int pageOffset = 0;
+  Text reason;
 };
 
 // Why one ticked row was not hidden.
@@ -51,10 +58,21 @@ class RunObserver {
   virtual void FetchStarted() {}
   // Before the first request for the page at `pageOffset`; `rows` appended so far.
   virtual void FetchPage(int /*pageOffset*/, int /*rows*/) {}
-  // The page brought nothing back; asked again after `wait` (attempt 2 or 3).
+  // Each request for a page, tries included, as it is sent.
+  virtual void FetchRequest(int /*pageOffset*/) {}
+  // The page held neither the end marker nor its answers; asked again after `wait` (attempt 2 or 3).
   virtual void FetchRetry(int /*pageOffset*/, int /*attempt*/, std::chrono::milliseconds /*wait*/) {}
+  // The page was given up; the run goes on with the next one, and the list is incomplete.
+  virtual void FetchPageLost(const LostPage& /*lost*/) {}
   // After the run's end steps.
   virtual void FetchEnded(FetchEnd /*end*/, int /*pageOffset*/, int /*rows*/) {}
+
+  // A check pages through the list as a fetch does (FetchPage, FetchRequest,
+  // FetchRetry, FetchPageLost report its pages) and touches no row until its end.
+  virtual void CheckStarted() {}
+  // After its end steps: `listed` answers seen on the site, `marked` rows
+  // marked as no longer listed (none unless the check went through every page).
+  virtual void CheckEnded(FetchEnd /*end*/, int /*pageOffset*/, int /*listed*/, int /*marked*/) {}
 
   // `ticked` rows are ticked at the start.
   virtual void HideStarted(int /*ticked*/) {}

@@ -101,7 +101,9 @@ int UntickHiddenRows() {
   int ticked = 0;
   for (int row = 0; row < t; ++row) {
     if (ListGetRowCheck(kList, row) != 1) continue;
-    if (ListGetCellText(kList, row, 4) == fixed::StatusHidden()) {
+    // A row a check found gone from the site's list is as hidden as a confirmed one.
+    const Text status = ListGetCellText(kList, row, 4);
+    if (status == fixed::StatusHidden() || status == fixed::StatusUnlisted()) {
       ListSetRowCheck(kList, row, 0);
     } else {
       ++ticked;

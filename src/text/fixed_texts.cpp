@@ -33,6 +33,7 @@ const Text& ColumnHeader(int column) {
 FIXED_TEXT(StatusFetched, "获取成功")
 FIXED_TEXT(StatusHidden, "隐藏成功")
 FIXED_TEXT(StatusHideFailed, "隐藏失败")
+FIXED_TEXT(StatusUnlisted, "已不在列表 (已隐藏)")
 
 FIXED_TEXT(AnswerPagePath, "/uhome/answer?filter=1&pn=")
 FIXED_TEXT(EndMarker, "您还没有回答过问题或回答已被全部隐藏")

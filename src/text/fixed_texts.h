@@ -27,6 +27,7 @@ const Text& ColumnHeader(int column); // "ID", "问题标题", "答案编号", "
 const Text& StatusFetched();     // "获取成功"
 const Text& StatusHidden();      // "隐藏成功"
 const Text& StatusHideFailed();  // "隐藏失败"
+const Text& StatusUnlisted();    // "已不在列表 (已隐藏)": a check no longer found the answer listed
 
 // The answer-list pages.
 const Text& AnswerPagePath();    // "/uhome/answer?filter=1&pn="

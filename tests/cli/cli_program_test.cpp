@@ -11,6 +11,7 @@
 #include "cli/json_reader.h"
 #include "export/answer_export.h"
 #include "http/web_access.h"
+#include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
 
@@ -73,8 +74,8 @@ class CliProgramTest : public SiteFixture {
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
 
   Language language = Language::English;
-  bool outIsTerminal = false;
   bool errIsTerminal = false;
+  bool outIsTerminal = false;
   int columns = 0;
 };
 
@@ -400,18 +401,32 @@ TEST_F(CliProgramTest, SessionsThatCannotWork) {
   }
   EXPECT_TRUE(site.Requests().empty());
 
-  // A cookie the site does not know: the site sends the pages to its login
-  // page, so no rows and a run that does not end as a whole list, for list
-  // and hide alike, and no hide is sent.
+  // The site sends the request to its login page: no session, whatever the command.
+  site::Fault toLogin;
+  toLogin.kind = site::FaultKind::Redirect;
+  toLogin.location = "/passport?login&tpl=zd&u=http%3A%2F%2F127.0.0.1%2Fuhome%2Fanswer";
+  site.SetFault("/uhome/answer", toLogin);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--yes"}}) {
+    const CliRun run = Cli(args, "BDUSS=expired");
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("not logged in or has expired"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("copy the Cookie request header again"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(HideRequests(), 0u);
+  site.ClearFaults();
+
+  // A cookie the site does not know: the site itself sends the pages to its
+  // login page, for list and hide alike, and no hide is sent.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--yes"}}) {
     const CliRun run = Cli(args, "BDUSS=not-a-session");
-    EXPECT_NE(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("0 answers"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("not logged in or has expired"), std::string::npos) << run.err;
   }
   EXPECT_EQ(HideRequests(), 0u);
   const CliRun noLogin = Cli({"list"}, "OTHER=1");
-  EXPECT_NE(noLogin.code, 0) << noLogin.err;
+  EXPECT_EQ(noLogin.code, 2) << noLogin.err;
 }
 
 TEST_F(CliProgramTest, UsageErrors) {
@@ -745,6 +760,58 @@ TEST_F(CliProgramTest, TheSiteCannotSteerTheTerminal) {
   EXPECT_NE(hide.out.find("隐藏失败  3000000  A\xEF\xBF\xBD\\x1b[2J"), std::string::npos) << hide.out;
   EXPECT_NE(hide.out.find("隐藏成功  3000001  bell\\x07\\x07"), std::string::npos) << hide.out;
   EXPECT_NE(hide.out.find("网站回复 HTTP 503"), std::string::npos) << hide.out;
+}
+
+// A list with a page lost is no whole list: the terminal says which page and
+// why, and exits 1; so does a site that errs on every page.
+TEST_F(CliProgramTest, AListWithALostPageExitsWithOne) {
+  FakeRunClock clock;  // the tries' pauses pass at once
+  InstallRunClock(&clock);
+  std::vector<std::string> titles;
+  for (int i = 0; i < 60; ++i) titles.push_back("title " + std::to_string(i));
+  const std::string cookie = AddAccount("u", titles);
+  struct Case {
+    const char* name;
+    int pageOffset;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"one page", 25, "列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)"},
+      {"every page", -1, "列表不完整: 第 1 页 (pn=0) 未能读取 (HTTP 500)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site::Fault fault;
+    fault.kind = site::FaultKind::ErrorStatus;
+    fault.pageOffset = c.pageOffset;
+    site.SetFault("/uhome/answer", fault);
+    const CliRun list = Cli({"list", "--format", "json"}, cookie);
+    EXPECT_EQ(list.code, 1) << list.err;
+    EXPECT_NE(list.err.find(c.says), std::string::npos) << list.err;
+    EXPECT_EQ(list.err.find("listed 0 answers"), std::string::npos) << list.err;
+    const CliRun hide = Cli({"hide", "--all", "--yes"}, cookie);
+    EXPECT_EQ(hide.code, 1) << hide.err;
+    EXPECT_NE(hide.err.find(c.says), std::string::npos) << hide.err;
+    site.ClearFaults();
+  }
+  InstallRunClock(nullptr);
+}
+
+// On a terminal, a page request the site leaves waiting shows its wait on the
+// bar, and when it will be given up, instead of a bar that looks frozen.
+TEST_F(CliProgramTest, AWaitingPageRequestCountsOnTheBar) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  site::Fault late;
+  late.kind = site::FaultKind::Latency;
+  late.milliseconds = 3600;
+  late.times = 1;
+  site.SetFault("/uhome/answer", late);
+  errIsTerminal = true;
+  const CliRun run = Cli({"list"}, cookie);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("fetching: page 1, 0 answers so far  waiting for the site 3 s (gives up after 30 s)"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

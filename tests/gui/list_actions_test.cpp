@@ -15,12 +15,15 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "app/login_window.h"
 #include "export/answer_export.h"
+#include "net/cookie_store.h"
 #include "window_on_site.h"
 
 namespace {
@@ -81,10 +84,101 @@ TEST_F(ListActionsTest, TheListOffersItsMenuOnARightClick) {
     if (!action->isSeparator()) captions << action->text() + "|" + action->shortcut().toString();
   }
   EXPECT_EQ(captions, (QStringList{Q("只勾选失败的行|"), Q("取消勾选已隐藏的行|Ctrl+R"), Q("按关键字取消勾选|"),
-                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("复制失败详情|"), Q("请求间隔|")}));
+                                   Q("导出列表…|Ctrl+S"), Q("复制|Ctrl+C"), Q("复制失败详情|"), Q("核对是否已隐藏|"),
+                                   Q("请求间隔|"), Q("重新登录|Ctrl+L")}));
   emit List()->customContextMenuRequested(QPoint(20, 20));
   ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
   menu->close();
+}
+
+// 重新登录 opens the login window over the list, on a browser without the old
+// login; confirming replaces the session, closing the window keeps the old one
+// and the program.
+TEST_F(ListActionsTest, ReLoginReplacesTheSessionOrKeepsItWhenClosed) {
+  const auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  LogIn(account);
+  const std::string session = site.Session("u");
+  // A fetch sent to the login page says so, and where the way out is.
+  Fault toLogin;
+  toLogin.kind = FaultKind::Redirect;
+  toLogin.location = "/passport?login";
+  toLogin.times = 1;
+  site.SetFault("/uhome/answer", toLogin);
+  Fetch();
+  EXPECT_TRUE(Has(Line(), "未登录或登录已过期, 请重新登录 (Ctrl+L 或列表右键菜单)")) << Line();
+  EXPECT_EQ(services.ListRowCount(kList), 0);
+
+  auto sessionStored = [] {
+    for (const Cookie& cookie : StoredCookies()) {
+      if (cookie.name == "BDUSS") return cookie.value;
+    }
+    return std::string();
+  };
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "closed");
+    std::string storedWhileOpen = "unseen";
+    bool mainWindowEnabled = true;
+    // Acts from inside the login window's modal loop, once the window shows.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* login = qobject_cast<LoginWindow*>(services.Widget(Control::LoginWindow));
+      if (!login || !login->isVisible()) return;
+      poll.stop();
+      storedWhileOpen = sessionStored();
+      mainWindowEnabled = window->isEnabled();
+      if (confirm) {
+        QTest::mouseClick(login->ConfirmButton(), Qt::LeftButton);
+      } else {
+        login->close();
+      }
+    });
+    poll.start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    Settle(100);
+    EXPECT_EQ(storedWhileOpen, "") << "the old login is gone while the new one is made";
+    EXPECT_FALSE(mainWindowEnabled);
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(services.Widget(Control::LoginWindow), nullptr);
+    if (confirm) {
+      // Nobody logged in in the browser here: the old session is not kept.
+      EXPECT_EQ(sessionStored(), "");
+      EXPECT_TRUE(Has(Line(), "已重新登录")) << Line();
+    } else {
+      EXPECT_EQ(sessionStored(), session);
+      EXPECT_TRUE(Has(Line(), "未重新登录")) << Line();
+    }
+  }
+}
+
+// 核对 reads the site's list in the background as a run of its own (the
+// status line, Stop, one run at a time) and marks the rows no longer listed.
+TEST_F(ListActionsTest, CheckMarksTheRowsTheSiteNoLongerLists) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 30);
+  LogIn(account);
+  Fetch();
+  account.answers[1].hidden = true;
+  site.AddAccount(account);
+  Fault late;
+  late.kind = FaultKind::Latency;
+  late.milliseconds = 400;
+  late.times = 1;
+  site.SetFault("/uhome/answer", late);
+
+  Action("checkHidden")->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "正在核对第 1 页"); }, 2000)) << Line();
+  EXPECT_TRUE(StopButton()->isVisible());
+  // One run at a time: a fetch clicked now starts nothing.
+  QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !RunActive() && !StopButton()->isVisible(); }, 10000));
+  Settle(100);
+
+  EXPECT_EQ(services.ListRowCount(kList), 30);
+  for (int row = 0; row < 30; ++row) EXPECT_EQ(Cell(row, 4), row == 1 ? "已不在列表 (已隐藏)" : "获取成功") << row;
+  EXPECT_TRUE(Has(Line(), "核对完成: 网站列出 29 条, 1 行已不在列表 (已隐藏)")) << Line();
+  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 5u + 3u) << "the fetch, then one request a page";
 }
 
 TEST_F(ListActionsTest, UntickByKeywordAfterTickingAllKeepsCountAndCaptionRight) {
@@ -252,7 +346,7 @@ TEST_F(ListActionsTest, CtrlSExportsTheListAsShownIntoTheChosenFile) {
   }
   const std::string target = folder + "/导出.csv";
   QString suggested;
-  ListActions::SetSaveFileChooser([&](QWidget* parent, const QString& path) {
+  ListActions::SetSaveFileChooser([&](QWidget* parent, const QString& path, const QString&) {
     EXPECT_EQ(parent, window.get());
     suggested = path;
     return QString::fromStdString(target);
@@ -322,7 +416,8 @@ TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ListActions::SetSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(c.path); });
+    ListActions::SetSaveFileChooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(c.path); });
     Action("exportList")->trigger();
     EXPECT_TRUE(Has(Line(), "导出失败, 未写入任何文件: ")) << Line();
     EXPECT_TRUE(Has(Line(), c.words)) << Line();
@@ -331,7 +426,7 @@ TEST_F(ListActionsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   }
 
   // A dialog closed without a file writes nothing and says nothing.
-  ListActions::SetSaveFileChooser([](QWidget*, const QString&) { return QString(); });
+  ListActions::SetSaveFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
   Action("exportList")->trigger();
   EXPECT_EQ(Line(), "已勾选 0 / 共 3 条");
   EXPECT_EQ(FilesInFolder(), std::vector<std::string>{notAFolder});

@@ -12,6 +12,7 @@
 
 #include "app/run_status_words.h"
 #include "report/outcome_words.h"
+#include "support/run_recorder.h"
 #include "text/fixed_texts.h"
 #include "window_on_site.h"
 
@@ -212,7 +213,7 @@ TEST_F(RunStatusTest, APageDroppedOnceIsAskedAgainAndEveryAnswerIsListed) {
 
   QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
   // The wait before the second try shows in the line.
-  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "第 2 页没有回应"); }, 3000)) << Line();
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "第 2 页未能读取"); }, 3000)) << Line();
   EXPECT_TRUE(Has(Line(), "(第 2 次)")) << Line();
   ASSERT_TRUE(WaitUntil([&] { return !RunActive() && !StopButton()->isVisible(); }, 10000));
   Settle(100);
@@ -223,6 +224,54 @@ TEST_F(RunStatusTest, APageDroppedOnceIsAskedAgainAndEveryAnswerIsListed) {
   for (const auto& r : RequestsTo("/uhome/answer")) pages.push_back(r.requestLine.substr(r.requestLine.find("pn=")));
   EXPECT_EQ(pages, (std::vector<std::string>{"pn=0 HTTP/1.0", "pn=0 HTTP/1.0", "pn=25 HTTP/1.0", "pn=25 HTTP/1.0",
                                              "pn=25 HTTP/1.0", "pn=50 HTTP/1.0", "pn=50 HTTP/1.0", "pn=75 HTTP/1.0"}));
+}
+
+// A page given up leaves a list that must not pass for whole: the line names
+// the page and why, and the export's save dialog says so before anything is saved.
+TEST_F(RunStatusTest, AListWithALostPageSaysSoInTheLineAndBeforeItsExport) {
+  FakeRunClock clock;  // the tries' pauses pass at once
+  InstallRunClock(&clock);
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  Fault error;
+  error.kind = FaultKind::ErrorStatus;
+  error.pageOffset = 25;
+  site.SetFault("/uhome/answer", error);
+  std::vector<std::string> titles;
+  ListActions::SetSaveFileChooser([&](QWidget*, const QString&, const QString& title) {
+    titles.push_back(title.toStdString());
+    return QString();
+  });
+
+  Fetch();
+  EXPECT_EQ(services.ListRowCount(kList), 35);
+  EXPECT_TRUE(Has(Line(), "列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)")) << Line();
+  EXPECT_FALSE(Has(Line(), "已获取全部回答")) << Line();
+  Action("exportList")->trigger();
+
+  site.ClearFaults();
+  Fetch();
+  EXPECT_TRUE(Has(Line(), "已获取全部回答")) << Line();
+  Action("exportList")->trigger();
+  InstallRunClock(nullptr);
+
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_TRUE(Has(titles[0], "这不是全部回答: 列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)")) << titles[0];
+  EXPECT_EQ(titles[1], "导出列表");
+}
+
+// A page request the site leaves unanswered counts its wait in the line, and
+// says when it will be given up, instead of looking frozen.
+TEST_F(RunStatusTest, AWaitingPageRequestSaysHowLongItHasWaited) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  Fault stall;
+  stall.kind = FaultKind::Stall;
+  site.SetFault("/uhome/answer", stall);
+  QTest::mouseClick(Button(Control::按钮获取所有回答记录), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "正在获取第 1 页"); }, 2000)) << Line();
+  EXPECT_FALSE(Has(Line(), "等待网站回应")) << "a reply soon after the request shows no wait";
+  ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "; 等待网站回应 3 秒 (30 秒后放弃)"); }, 5000)) << Line();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !RunActive() && !StopButton()->isVisible(); }, 3000));
 }
 
 TEST_F(RunStatusTest, AFailedRowSaysWhyUntilItIsHidden) {

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "harvest/page_reader.h"
 #include "net/simple_get.h"
+#include "report/outcome_words.h"
 #include "selection/selection.h"
+#include "site/site_pages.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
@@ -106,22 +109,170 @@ TEST_F(FetchTest, RunDisablesButtonsAndAsksForPagesInSteps) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FetchTest, PageWithBrokenDelimiterAddsNoRowWhileLaterPagesDo) {
+// A page that holds neither the end marker nor whole answers is asked for
+// again, 1 s and 3 s later; given up, the run goes on with the next page and
+// the page is reported lost with its reason, so the list never passes for whole.
+TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    site::Fault fault;
+    const char* reason;  // what the lost page's reason holds
+  };
+  auto fault = [](site::FaultKind kind) {
+    site::Fault f;
+    f.kind = kind;
+    f.pageOffset = 25;
+    return f;
+  };
+  site::Fault elsewhere = fault(site::FaultKind::Redirect);
+  elsewhere.location = "/moved";
+  const Case cases[] = {
+      {"error status", fault(site::FaultKind::ErrorStatus), "HTTP 500"},
+      {"redirect", elsewhere, "/moved, HTTP 404"},
+      {"reset mid-body", fault(site::FaultKind::ResetMidBody), "连接被重置, 页面只收到一部分"},
+      {"counts disagree", fault(site::FaultKind::WrongCounts), "效验码 25 个, 标题 24 个, 数目不一致"},
+      // Paired by order, the extra code would give every answer its neighbour's.
+      {"extra check code", fault(site::FaultKind::ExtraCode), "答案编号 25 个, 效验码 26 个"},
+  };
   auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
   LogIn(account);
-  // Both requests for the first page get a title without its right delimiter.
+  for (const Case& c : cases) {
+    for (const bool forGood : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (forGood ? ", for good" : ", once"));
+      RunRecorderScope caseRun;
+      site.ClearRequests();
+      site::Fault f = c.fault;
+      f.times = forGood ? -1 : 1;
+      site.SetFault("/uhome/answer", f);
+
+      FetchAllAnswers();
+
+      const size_t rows = forGood ? 35 : 60;
+      ASSERT_EQ(window.Rows().size(), rows);
+      for (size_t i = 0; i < rows; ++i) {
+        const size_t answer = forGood && i >= 25 ? i + 25 : i;
+        EXPECT_EQ(window.Rows()[i].cells[2], account.answers[answer].id);
+        EXPECT_EQ(window.Rows()[i].cells[3], account.answers[answer].checkCode);
+      }
+      if (forGood) {
+        EXPECT_EQ(PageRequestLines(),
+                  (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25),
+                                            PageLine(50), PageLine(50), PageLine(75)}));
+        EXPECT_EQ(caseRun.clock.Waits(), (std::vector<milliseconds>{milliseconds(1000), milliseconds(3000)}));
+        const auto lost = caseRun.observer.Lost();
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].pageOffset, 25);
+        EXPECT_NE(Utf8FromGbk(lost[0].reason).find(c.reason), std::string::npos) << Utf8FromGbk(lost[0].reason);
+        const std::string outcome = Utf8FromGbk(DescribeFetchOutcome(FetchEnd::EndMarker, 75, lost));
+        EXPECT_EQ(outcome.rfind("列表不完整: 第 2 页 (pn=25) 未能读取 (", 0), 0u) << outcome;
+      } else {
+        EXPECT_EQ(PageRequestLines(),
+                  (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25),
+                                            PageLine(50), PageLine(50), PageLine(75)}));
+        EXPECT_EQ(caseRun.clock.Waits(), (std::vector<milliseconds>{milliseconds(1000)}));
+        EXPECT_TRUE(caseRun.observer.Lost().empty());
+      }
+      EXPECT_EQ(caseRun.observer.FetchEndSeen(), FetchEnd::EndMarker);
+      EXPECT_EQ(Caption(Control::分组框1), "回答记录列表(" + std::to_string(rows) + ")");
+      ExpectButtonsBack();
+      site.ClearFaults();
+    }
+  }
+}
+
+// A redirect is no fault in itself (a site may send http on to https): the
+// page it ends on counts, here the answers of the page asked for.
+TEST_F(FetchTest, RedirectToTheAnswerPageIsFollowed) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  site.AddStaticRoute("/moved", site.AnswerPage(site.Session("u"), 25));
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = "/moved";
+  moved.pageOffset = 25;
+  site.SetFault("/uhome/answer", moved);
+
+  FetchAllAnswers();
+
+  ExpectRowsMatch(account.answers);
+  EXPECT_TRUE(run.observer.Lost().empty());
+  EXPECT_TRUE(run.clock.Waits().empty());
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
+}
+
+// A page request that ends on the login page, sent there or served the login
+// form in place of the list, ends the run at once: no try again, no next page.
+TEST_F(FetchTest, LoginPageEndsTheRunAtOnce) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  struct Case {
+    const char* name;
+    int pageOffset;
+    const char* location;
+    std::vector<std::string> requests;
+  };
+  const char* login = "/passport?login&tpl=zd&u=http%3A%2F%2F127.0.0.1%2Fuhome%2Fanswer";
+  const Case cases[] = {
+      {"first page", 0, login, {PageLine(0)}},
+      {"second page", 25, login, {PageLine(0), PageLine(0), PageLine(25)}},
+      // The address alone tells, whatever the page there holds.
+      {"login path without the form", 0, "/passport/expired", {PageLine(0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRecorderScope caseRun;
+    site.ClearRequests();
+    site::Fault fault;
+    fault.kind = site::FaultKind::Redirect;
+    fault.location = c.location;
+    fault.pageOffset = c.pageOffset;
+    site.SetFault("/uhome/answer", fault);
+
+    FetchAllAnswers();
+
+    EXPECT_EQ(PageRequestLines(), c.requests);
+    EXPECT_EQ(window.Rows().size(), static_cast<size_t>(c.pageOffset));
+    EXPECT_TRUE(caseRun.clock.Waits().empty());
+    EXPECT_EQ(caseRun.observer.FetchEndSeen(), FetchEnd::NotLoggedIn);
+    ExpectButtonsBack();
+    site.ClearFaults();
+  }
+  // The login form itself, at the list's own address.
+  RunRecorderScope formRun;
+  site.ClearRequests();
+  site.AddStaticRoute("/uhome/answer", site::LoginPage("/passport?login", {}));
+  FetchAllAnswers();
+  EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0)}));
+  EXPECT_TRUE(window.Rows().empty());
+  EXPECT_EQ(formRun.observer.FetchEndSeen(), FetchEnd::NotLoggedIn);
+  EXPECT_EQ(Utf8FromGbk(DescribeFetchEnd(FetchEnd::NotLoggedIn, 0)).rfind("未登录或登录已过期", 0), 0u);
+
+  // A list page with a login box of its own is still the list.
+  const Text box = site::LoginPage("/passport?login", {});
+  Text withBox = site.AnswerPage(site.Session("u"), 0);
+  withBox.insert(withBox.find("<ul"), box.substr(box.find("<form")));
+  EXPECT_FALSE(IsLoginPage("http://127.0.0.1/uhome/answer?filter=1&pn=0", withBox));
+  EXPECT_TRUE(IsLoginPage("http://127.0.0.1/uhome/answer?filter=1&pn=0", box));
+  EXPECT_TRUE(IsLoginPage("https://wappass.baidu.com/passport?login&tpl=zd", "<html></html>"));
+}
+
+// A site that serves the same page whatever "pn" asks for would fill the list
+// for ever: the repeated page ends the run with the first page's rows alone.
+TEST_F(FetchTest, SamePageForEveryOffsetEndsTheRun) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
   site::Fault fault;
-  fault.kind = site::FaultKind::WrongCounts;
-  fault.times = 2;
+  fault.kind = site::FaultKind::SamePage;
   site.SetFault("/uhome/answer", fault);
 
   FetchAllAnswers();
 
-  auto rows = window.Rows();
-  ASSERT_EQ(rows.size(), 35u);
-  EXPECT_EQ(rows[0].cells[2], account.answers[25].id);
-  EXPECT_EQ(rows[0].cells[0], "1");
-  EXPECT_EQ(Caption(Control::分组框1), "回答记录列表(35)");
+  ASSERT_EQ(window.Rows().size(), 25u);
+  for (size_t i = 0; i < 25; ++i) EXPECT_EQ(window.Rows()[i].cells[2], account.answers[i].id);
+  EXPECT_EQ(PageRequestLines(), (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25), PageLine(25)}));
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::RepeatedPage);
+  ExpectButtonsBack();
 }
 
 TEST_F(FetchTest, TitlesAreStoredByteForByte) {
@@ -172,13 +323,15 @@ TEST_F(FetchTest, RunEndsWhenTheSiteNeverSendsTheEndMarker) {
     size_t maxRequests;
   };
   const Case cases[] = {
-      // Every page broken: ends after a run of fruitless pages.
-      {"counts always disagree", site::FaultKind::WrongCounts, 2 * kMaxFruitlessPages},
+      // Every page broken: each is tried three times and given up, and a run
+      // of pages given up ends the run.
+      {"counts always disagree", site::FaultKind::WrongCounts, 3 * kMaxFruitlessPages},
       // Error pages hold neither the marker nor answers.
-      {"error status", site::FaultKind::ErrorStatus, 2 * kMaxFruitlessPages},
+      {"error status", site::FaultKind::ErrorStatus, 3 * kMaxFruitlessPages},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    RunRecorderScope caseRun;
     site.ClearRequests();
     site::Fault fault;
     fault.kind = c.kind;
@@ -186,7 +339,8 @@ TEST_F(FetchTest, RunEndsWhenTheSiteNeverSendsTheEndMarker) {
     FetchAllAnswers();
     EXPECT_TRUE(window.Rows().empty());
     EXPECT_EQ(RequestsTo("/uhome/answer").size(), c.maxRequests);
-    EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::NoAnswers);
+    EXPECT_EQ(caseRun.observer.FetchEndSeen(), FetchEnd::NoAnswers);
+    EXPECT_EQ(caseRun.observer.Lost().size(), static_cast<size_t>(kMaxFruitlessPages));
     ExpectButtonsBack();
   }
 }

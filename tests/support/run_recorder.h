@@ -62,6 +62,10 @@ class RecordingObserver : public RunObserver {
     std::lock_guard lock(mutex_);
     retries_.emplace_back(pageOffset, attempt);
   }
+  void FetchPageLost(const LostPage& lost) override {
+    std::lock_guard lock(mutex_);
+    lost_.push_back(lost);
+  }
   void FetchEnded(FetchEnd end, int, int rows) override {
     {
       std::lock_guard lock(mutex_);
@@ -69,6 +73,10 @@ class RecordingObserver : public RunObserver {
       fetchRows_ = rows;
     }
     changed_.notify_all();
+  }
+  void CheckEnded(FetchEnd end, int, int listed, int marked) override {
+    std::lock_guard lock(mutex_);
+    checkEnd_ = {end, listed, marked};
   }
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {
     std::function<void(int)> hook;
@@ -97,6 +105,15 @@ class RecordingObserver : public RunObserver {
     changed_.notify_all();
   }
 
+  struct CheckEnd {
+    FetchEnd end = FetchEnd::EndMarker;
+    int listed = -1;
+    int marked = -1;
+  };
+  std::optional<CheckEnd> CheckEndSeen() {
+    std::lock_guard lock(mutex_);
+    return checkEnd_;
+  }
   std::optional<FetchEnd> FetchEndSeen() {
     std::lock_guard lock(mutex_);
     return fetchEnd_;
@@ -108,6 +125,10 @@ class RecordingObserver : public RunObserver {
   std::vector<int> Pages() {
     std::lock_guard lock(mutex_);
     return pages_;
+  }
+  std::vector<LostPage> Lost() {
+    std::lock_guard lock(mutex_);
+    return lost_;
   }
   std::vector<std::pair<int, int>> Retries() {
     std::lock_guard lock(mutex_);
@@ -147,9 +168,11 @@ class RecordingObserver : public RunObserver {
   int fetchRows_ = -1;
   std::vector<int> pages_;
   std::vector<std::pair<int, int>> retries_;
+  std::vector<LostPage> lost_;
   std::vector<Row> rows_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::optional<HideEnd> hideEnd_;
+  std::optional<CheckEnd> checkEnd_;
 };
 
 // Installs a recording observer and a fake clock for one test, and leaves no

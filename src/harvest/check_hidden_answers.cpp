@@ -1,0 +1,80 @@
+#include "harvest/check_hidden_answers.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "harvest/page_reader.h"
+#include "platform/window_services.h"
+#include "run/run_control.h"
+#include "run/run_observer.h"
+#include "text/fixed_texts.h"
+
+namespace {
+
+constexpr Control kList = Control::超级列表框1;
+
+// Marks the rows whose id is not listed; returns how many read so now.
+int MarkRowsNoLongerListed(const std::unordered_set<Text>& listed) {
+  int marked = 0;
+  const int rows = ListRowCount(kList);
+  for (int row = 0; row < rows; ++row) {
+    const Text id = ListGetCellText(kList, row, 2);
+    // A row without an id was never an answer of the site's list.
+    if (id.empty() || listed.count(id) > 0) continue;
+    ListSetCellText(kList, row, 4, fixed::StatusUnlisted());
+    ++marked;
+  }
+  return marked;
+}
+
+}  // namespace
+
+void CheckHiddenAnswers() {
+  Observer().CheckStarted();
+  SetEnabled(Control::按钮获取所有回答记录, false);
+  SetEnabled(Control::按钮隐藏选中回答记录, false);
+
+  PageWalk walk;
+  std::unordered_set<Text> listed;
+  bool lostAny = false;
+  FetchEnd end = FetchEnd::EndMarker;
+  for (;;) {
+    if (StopRequested()) {
+      end = FetchEnd::Stopped;
+      break;
+    }
+    const int pageOffset = walk.pageOffset();
+    Observer().FetchPage(pageOffset, static_cast<int>(listed.size()));
+    const PageRead page = ReadAnswerPage(pageOffset);
+    if (page.kind == PageRead::Kind::EndMarker) break;
+    if (page.kind == PageRead::Kind::Stopped) {
+      end = FetchEnd::Stopped;
+      break;
+    }
+    if (page.kind == PageRead::Kind::Unreachable) {
+      end = FetchEnd::Unreachable;
+      break;
+    }
+    if (page.kind == PageRead::Kind::LoginPage) {
+      end = FetchEnd::NotLoggedIn;
+      break;
+    }
+    if (page.kind == PageRead::Kind::Lost) {
+      lostAny = true;
+      Observer().FetchPageLost({pageOffset, page.reason});
+    }
+    if (!walk.Repeats(page.answers)) listed.insert(page.answers.ids.begin(), page.answers.ids.end());
+    if (const auto walkEnd = walk.Advance(page.answers)) {
+      end = *walkEnd;
+      break;
+    }
+  }
+
+  // An answer on a page not read would be taken for hidden: only a whole list marks.
+  int marked = 0;
+  if (end == FetchEnd::EndMarker && !lostAny) marked = MarkRowsNoLongerListed(listed);
+
+  SetEnabled(Control::按钮获取所有回答记录, true);
+  SetEnabled(Control::按钮隐藏选中回答记录, true);
+  Observer().CheckEnded(end, walk.pageOffset(), static_cast<int>(listed.size()), marked);
+}

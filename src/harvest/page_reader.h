@@ -1,0 +1,57 @@
+#pragma once
+
+// One page of the site's answer list, read with the tries a page deserves:
+// shared by the fetch, which fills the list, and the check, which only looks.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "run/run_observer.h"
+#include "text/gbk_text.h"
+
+// The answers of one page, paired by their order in the page.
+struct PageAnswers {
+  std::vector<Text> ids;
+  std::vector<Text> checkCodes;
+  std::vector<Text> titles;
+};
+
+struct PageRead {
+  enum class Kind {
+    EndMarker,    // the site says there are no more answers
+    Answers,      // `answers` holds the page's answers, their counts agreeing
+    Lost,         // tries ran out on a reply that held neither; `reason` says why
+    Unreachable,  // nothing came back at all, try after try
+    LoginPage,    // the request ended on the login page: no valid session
+    Stopped,      // a stop cut it; what arrived is not taken
+  };
+  Kind kind = Kind::Stopped;
+  PageAnswers answers;
+  Text reason;  // Lost: the last try's failure in words (GBK), e.g. "HTTP 500"
+};
+
+// One request for the page at `pageOffset`, asked again after kPageRetryWaits
+// while the reply holds neither the end marker nor answers whose counts agree
+// (nothing at all, an error status, a redirect, a body cut off, counts that
+// disagree). The retries are reported as FetchRetry, each request as
+// FetchRequest. A login page ends it at once: asking again cannot help.
+PageRead ReadAnswerPage(int pageOffset);
+
+// The walk through the list's pages, with the end rules a walk keeps whatever
+// it does with the answers: a page that repeats the one before, a run of pages
+// without answers, and an offset that would overflow end it.
+class PageWalk {
+ public:
+  int32_t pageOffset() const { return pageOffset_; }
+  // The page holds the same answers as the one before: the site will never reach the end.
+  bool Repeats(const PageAnswers& answers) const;
+  // After a page's answers were taken: the end the walk comes to, or none and
+  // the offset moved on to the next page.
+  std::optional<FetchEnd> Advance(const PageAnswers& answers);
+
+ private:
+  int32_t pageOffset_ = 0;
+  int fruitlessPages_ = 0;
+  std::vector<Text> previousIds_;
+};
