@@ -50,9 +50,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, kMostAnswers));
   app.add_flag("--demo", demo, "the demo account \"demo\" / \"demo\" instead");
   app.add_option("--port", port, "port on 127.0.0.1 (0: a free one)")->check(CLI::Range(0, 65535));
-  app.add_option("--fault", faultList,
-                 "faults, separated by \";\": KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]; "
-                 "KIND: latency, stall, reset, wrongcounts, error, redirect, hugeheaders, drop, close, samepage, extracode");
+  app.add_option(
+      "--fault", faultList,
+      "faults, separated by \";\": KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]; "
+      "KIND: latency, stall, reset, wrongcounts, error, redirect, hugeheaders, drop, close, samepage, extracode");
   app.add_flag("--tls", tls, "also serve TLS, with a certificate made now; prints its port and the certificate's file");
   app.add_option("--cert-out", certOut, "write the certificate (PEM) to this file instead of a new one under /tmp")
       ->needs("--tls");

@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     std::printf("window service call, %s\n", kind.name);
     std::printf("  baseline: direct on the GUI thread  %12.0f calls/s\n", direct);
     std::printf("  from a worker thread                %12.0f calls/s\n", fromWorker);
-    std::printf("  ratio worker/direct                 %12.5f  (each worker call costs %.2f us)\n",
-                fromWorker / direct, 1e6 / fromWorker);
+    std::printf("  ratio worker/direct                 %12.5f  (each worker call costs %.2f us)\n", fromWorker / direct,
+                1e6 / fromWorker);
   }
 
   // Filling the list as the fetch does: one append and four cell writes a row.

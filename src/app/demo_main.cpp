@@ -54,8 +54,8 @@ bool DemoAccount(site::Account& account) {
   const bool digits = text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos;
   const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : -1;
   if (n < 0 || n > 1'000'000) {
-    std::fprintf(stderr, "quillmere-demo: QUILLMERE_DEMO_ANSWERS: \"%s\" is not a number of answers from 0 to 1000000\n",
-                 value);
+    std::fprintf(
+        stderr, "quillmere-demo: QUILLMERE_DEMO_ANSWERS: \"%s\" is not a number of answers from 0 to 1000000\n", value);
     return false;
   }
   account = site::StandInSite::GenerateAccount("demo", "demo", static_cast<int>(n));

@@ -1,9 +1,9 @@
 #include "app/login_window.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QDateTime>
 #include <QNetworkCookie>
 #include <QPushButton>
 #include <QWebEngineCookieStore>

@@ -5,8 +5,8 @@
 #include "cli/command_run.h"
 #include "cli/interrupt_watch.h"
 #include "cli/output_file.h"
-#include "platform/site_config.h"
 #include "net/inet.h"
+#include "platform/site_config.h"
 
 int RunCli(int argc, const char* const* argv, CliContext& context) {
   int exitCode = kExitDone;

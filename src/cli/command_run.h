@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "hide/settings_scope.h"
 #include "cli/cli_context.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_report.h"
+#include "hide/settings_scope.h"
 #include "platform/memory_window_services.h"
 
 // The list and hide commands over an in-memory window, with the session's

@@ -82,9 +82,8 @@ std::string TerminalReport::BarTextLocked() const {
   const auto now = std::chrono::steady_clock::now();
   if (done < total) {
     // The same estimate as the window's status line.
-    line += progress_.HasTimeLeft()
-                ? "  ETA " + Clock(std::chrono::ceil<std::chrono::seconds>(progress_.TimeLeft(now)))
-                : std::string("  ETA --:--");
+    line += progress_.HasTimeLeft() ? "  ETA " + Clock(std::chrono::ceil<std::chrono::seconds>(progress_.TimeLeft(now)))
+                                    : std::string("  ETA --:--");
   }
   RunProgress::TimePoint since;
   if (progress_.pausing(now)) {

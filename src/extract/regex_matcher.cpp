@@ -77,8 +77,8 @@ std::shared_ptr<CompiledPattern> Compile(const std::string& pattern, uint32_t op
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   auto compiled = std::make_shared<CompiledPattern>();
-  compiled->code.reset(pcre2_compile(UnitsOf(patternUnits.Units()), patternUnits.Units().size(), options,
-                                     &errorCode, &errorOffset, compileContext.get()));
+  compiled->code.reset(pcre2_compile(UnitsOf(patternUnits.Units()), patternUnits.Units().size(), options, &errorCode,
+                                     &errorOffset, compileContext.get()));
   if (!compiled->code) return nullptr;
   // Without the JIT (unsupported machine, no executable memory) the interpreter
   // runs instead, under both limits.
@@ -124,8 +124,7 @@ bool RegexMatcher::Search(const Text& patternText, const Text& subjectText, bool
   size_t start = 0;
   while (start <= length) {
     // The subject is well-formed UTF-16 by construction: no need to check it on every call.
-    const int rc =
-        pcre2_match(code, units, length, start, PCRE2_NO_UTF_CHECK, matchData, matchContext.get());
+    const int rc = pcre2_match(code, units, length, start, PCRE2_NO_UTF_CHECK, matchData, matchContext.get());
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       // Beyond a limit, or an engine error: the search as a whole fails, so

@@ -118,8 +118,9 @@ bool StoreCookieForUrl(const std::string& url, const std::string& name, const st
   cookie.domain = host;
   cookie.hostOnly = true;
   cookie.path = inet::DefaultCookiePath(url);
-  const inet::CookieVerdict verdict = inet::ReadCookieAttributes(attributes, host, scheme == "https" || inet::IsLoopbackHost(host),
-                                                           static_cast<long long>(std::time(nullptr)), cookie);
+  const inet::CookieVerdict verdict =
+      inet::ReadCookieAttributes(attributes, host, scheme == "https" || inet::IsLoopbackHost(host),
+                                 static_cast<long long>(std::time(nullptr)), cookie);
   if (verdict == inet::CookieVerdict::Refused) return false;
   StoreCookie(cookie);
   return true;

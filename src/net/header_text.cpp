@@ -97,8 +97,10 @@ std::string UpgradedUrl(const std::string& url) {
   if (url.size() < 7 || AsciiLower(url.substr(0, 7)) != "http://") return url;
   const size_t hostAt = 7;
   const size_t authorityEnd = url.find_first_of("/?#", hostAt);
-  const std::string authority = url.substr(hostAt, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - hostAt);
-  const std::string hostAndPort = authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+  const std::string authority =
+      url.substr(hostAt, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - hostAt);
+  const std::string hostAndPort =
+      authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
   std::string host = hostAndPort;
   std::string port;
   if (!host.empty() && host.front() == '[') {

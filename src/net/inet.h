@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,8 +122,8 @@ class Inet {
 
   // A session with the agent string; with kOpenTypeProxy, `proxy` lists the
   // proxy per scheme ("http=host:port"). `cancel` and `report` may be null.
-  virtual Handle OpenSession(const Text& agent, int accessType, const Text& proxy,
-                             std::shared_ptr<Cancellation> cancel, std::shared_ptr<OutcomeReport> report) = 0;
+  virtual Handle OpenSession(const Text& agent, int accessType, const Text& proxy, std::shared_ptr<Cancellation> cancel,
+                             std::shared_ptr<OutcomeReport> report) = 0;
   // A connection to host:port (nothing goes on the wire yet).
   virtual Handle Connect(Handle session, const Text& host, int port) = 0;
   // A request on the connection: method, path with query, version, flags.

@@ -9,15 +9,15 @@
 // the one hoped for (shown to the user as a failure's reason).
 struct TransferOutcome {
   enum class Kind {
-    None,        // no transfer was made
-    Answered,    // a complete response came back (any status)
-    TimedOut,    // no complete answer within the time allowed
-    Refused,     // the connection was refused
-    Reset,       // the connection broke (before or during the response)
-    NameLookup,  // the host name could not be resolved
-    Stopped,     // cut off from outside while under way (the user's stop)
-    Certificate, // the site's certificate did not pass the checks (wrong host, untrusted, expired)
-    Failed,      // any other failure of the transfer
+    None,         // no transfer was made
+    Answered,     // a complete response came back (any status)
+    TimedOut,     // no complete answer within the time allowed
+    Refused,      // the connection was refused
+    Reset,        // the connection broke (before or during the response)
+    NameLookup,   // the host name could not be resolved
+    Stopped,      // cut off from outside while under way (the user's stop)
+    Certificate,  // the site's certificate did not pass the checks (wrong host, untrusted, expired)
+    Failed,       // any other failure of the transfer
   };
   Kind kind = Kind::None;
   // Status of the last response received; 0 without one.

@@ -13,9 +13,13 @@ SiteConfig& Holder() {
 }
 }  // namespace
 
-const SiteConfig& Site() { return Holder(); }
+const SiteConfig& Site() {
+  return Holder();
+}
 
-SiteConfig SetSite(const SiteConfig& config) { return std::exchange(Holder(), config); }
+SiteConfig SetSite(const SiteConfig& config) {
+  return std::exchange(Holder(), config);
+}
 
 SiteConfig LocalSiteConfig(int port) {
   SiteConfig config;
@@ -46,7 +50,9 @@ Text AnswerPageUrl(int pageOffset) {
   return Site().scheme + "://" + Site().siteHost + fixed::AnswerPagePath() + DecimalText(pageOffset);
 }
 
-Text HideEndpointUrl() { return Site().scheme + "://" + Site().siteHost + fixed::HidePath(); }
+Text HideEndpointUrl() {
+  return Site().scheme + "://" + Site().siteHost + fixed::HidePath();
+}
 
 Text LoginAddress(const SiteConfig& config) {
   Text returnAddress = config.scheme + "%3A%2F%2F" + config.wapHost +

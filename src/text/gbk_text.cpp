@@ -8,7 +8,9 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
@@ -161,8 +163,14 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
 
 }  // namespace
 
-Text GbkFromUtf8(std::string_view utf8) { return GbkFromUtf16(Utf16FromUtf8(utf8)); }
+Text GbkFromUtf8(std::string_view utf8) {
+  return GbkFromUtf16(Utf16FromUtf8(utf8));
+}
 
-std::string Utf8FromGbk(std::string_view gbk) { return Utf8FromUtf16(Utf16FromGbk(gbk)); }
+std::string Utf8FromGbk(std::string_view gbk) {
+  return Utf8FromUtf16(Utf16FromGbk(gbk));
+}
 
-Text DecimalText(long long value) { return std::to_string(value); }
+Text DecimalText(long long value) {
+  return std::to_string(value);
+}

@@ -15,7 +15,9 @@ using Bytes = std::string;
 Text TextOf(std::string_view bytes);
 
 // True for the first byte of a GBK double-byte character.
-inline bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+inline bool IsLeadByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
 
 // 1-based byte position of the first occurrence of `what` in `text` at or after
 // byte position `start`, or -1. The search steps over a double-byte character

@@ -18,11 +18,20 @@ std::vector<milliseconds> PausesFor(const HidePacing& pacing, const std::string&
   for (char c : outcomes) {
     RowFailure failure;
     switch (c) {
-      case 'r': failure.kind = RowFailure::Kind::Reply; break;
-      case 'd': failure.kind = RowFailure::Kind::Redirected; break;
-      case 't': failure.kind = RowFailure::Kind::TimedOut; break;
-      case 'c': failure.kind = RowFailure::Kind::Refused; break;
-      default: break;
+      case 'r':
+        failure.kind = RowFailure::Kind::Reply;
+        break;
+      case 'd':
+        failure.kind = RowFailure::Kind::Redirected;
+        break;
+      case 't':
+        failure.kind = RowFailure::Kind::TimedOut;
+        break;
+      case 'c':
+        failure.kind = RowFailure::Kind::Refused;
+        break;
+      default:
+        break;
     }
     keeper.Record(c == 'h', failure);
     pauses.push_back(keeper.PauseBeforeNext());
@@ -42,10 +51,14 @@ TEST(PaceKeeperTest, PausesAfterEachOutcome) {
   };
   const std::vector<Case> cases = {
       {"no pacing, even while refused", {}, "rrrrh", {none, none, none, none, none}},
-      {"fixed interval whatever comes", {HidePacing::Mode::Fixed, milliseconds(3000)}, "hrt",
+      {"fixed interval whatever comes",
+       {HidePacing::Mode::Fixed, milliseconds(3000)},
+       "hrt",
        {milliseconds(3000), milliseconds(3000), milliseconds(3000)}},
       {"slowing starts at the third refusal in a row", slow, "hrrrh", {none, none, none, s30, none}},
-      {"each further refusal doubles, up to ten minutes", slow, "rrrrrrrrr",
+      {"each further refusal doubles, up to ten minutes",
+       slow,
+       "rrrrrrrrr",
        {none, none, s30, s60, s120, s240, s480, cap, cap}},
       {"a success starts the count again", slow, "rrhrrr", {none, none, none, none, none, s30}},
       {"redirects count as refusals", slow, "ddd", {none, none, s30}},

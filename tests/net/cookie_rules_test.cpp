@@ -47,42 +47,44 @@ TEST_P(CookieRulesTest, AResponseSetsCookiesOnlyForItself) {
   EXPECT_EQ(stored[0].secure, c.secure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CookieRulesTest,
-    ::testing::Values(
-        SetCase{"no domain: the host alone", "https://zhidao.baidu.com/x", "BDUSS", "v; path=/", true,
-                "zhidao.baidu.com", true, false},
-        SetCase{"a domain above the host", "https://zhidao.baidu.com/x", "BDUSS", "v; domain=.baidu.com", true,
-                "baidu.com", false, false},
-        SetCase{"the host itself as domain", "https://zhidao.baidu.com/x", "a", "v; domain=zhidao.baidu.com", true,
-                "zhidao.baidu.com", false, false},
-        SetCase{"a public suffix", "https://zhidao.baidu.com/x", "BDUSS", "v; domain=com", false, "", false, false},
-        SetCase{"a multi-label public suffix", "https://a.example.com.cn/x", "a", "v; domain=com.cn", false, "", false,
-                false},
-        SetCase{"another site's domain", "https://attacker.example/x", "BDUSS", "v; domain=baidu.com", false, "",
-                false, false},
-        SetCase{"a domain that only ends alike", "https://evilbaidu.com/x", "BDUSS", "v; domain=baidu.com", false, "",
-                false, false},
-        SetCase{"a domain below the host", "https://baidu.com/x", "a", "v; domain=zhidao.baidu.com", false, "", false,
-                false},
-        SetCase{"an address sets for itself alone", "http://127.0.0.2/x", "a", "v; domain=0.0.2", false, "", false,
-                false},
-        SetCase{"Secure over https", "https://zhidao.baidu.com/", "a", "v; Secure", true, "zhidao.baidu.com", true,
-                true},
-        SetCase{"Secure from a host in clear text", "http://zhidao.baidu.com/", "a", "v; Secure", false, "", false,
-                false},
-        SetCase{"Secure from this machine", "http://127.0.0.1:8080/", "a", "v; Secure", true, "127.0.0.1", true, true},
-        SetCase{"__Host- without Secure", "https://zhidao.baidu.com/", "__Host-a", "v; path=/", false, "", false,
-                false},
-        SetCase{"__Host- with a domain", "https://zhidao.baidu.com/", "__Host-a", "v; Secure; path=/; domain=baidu.com",
-                false, "", false, false},
-        SetCase{"__Secure- with Secure", "https://zhidao.baidu.com/", "__Secure-a", "v; Secure", true,
-                "zhidao.baidu.com", true, true}),
-    [](const ::testing::TestParamInfo<SetCase>& param) {
-      std::string name;
-      for (char c : std::string(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, CookieRulesTest,
+                         ::testing::Values(SetCase{"no domain: the host alone", "https://zhidao.baidu.com/x", "BDUSS",
+                                                   "v; path=/", true, "zhidao.baidu.com", true, false},
+                                           SetCase{"a domain above the host", "https://zhidao.baidu.com/x", "BDUSS",
+                                                   "v; domain=.baidu.com", true, "baidu.com", false, false},
+                                           SetCase{"the host itself as domain", "https://zhidao.baidu.com/x", "a",
+                                                   "v; domain=zhidao.baidu.com", true, "zhidao.baidu.com", false,
+                                                   false},
+                                           SetCase{"a public suffix", "https://zhidao.baidu.com/x", "BDUSS",
+                                                   "v; domain=com", false, "", false, false},
+                                           SetCase{"a multi-label public suffix", "https://a.example.com.cn/x", "a",
+                                                   "v; domain=com.cn", false, "", false, false},
+                                           SetCase{"another site's domain", "https://attacker.example/x", "BDUSS",
+                                                   "v; domain=baidu.com", false, "", false, false},
+                                           SetCase{"a domain that only ends alike", "https://evilbaidu.com/x", "BDUSS",
+                                                   "v; domain=baidu.com", false, "", false, false},
+                                           SetCase{"a domain below the host", "https://baidu.com/x", "a",
+                                                   "v; domain=zhidao.baidu.com", false, "", false, false},
+                                           SetCase{"an address sets for itself alone", "http://127.0.0.2/x", "a",
+                                                   "v; domain=0.0.2", false, "", false, false},
+                                           SetCase{"Secure over https", "https://zhidao.baidu.com/", "a", "v; Secure",
+                                                   true, "zhidao.baidu.com", true, true},
+                                           SetCase{"Secure from a host in clear text", "http://zhidao.baidu.com/", "a",
+                                                   "v; Secure", false, "", false, false},
+                                           SetCase{"Secure from this machine", "http://127.0.0.1:8080/", "a",
+                                                   "v; Secure", true, "127.0.0.1", true, true},
+                                           SetCase{"__Host- without Secure", "https://zhidao.baidu.com/", "__Host-a",
+                                                   "v; path=/", false, "", false, false},
+                                           SetCase{"__Host- with a domain", "https://zhidao.baidu.com/", "__Host-a",
+                                                   "v; Secure; path=/; domain=baidu.com", false, "", false, false},
+                                           SetCase{"__Secure- with Secure", "https://zhidao.baidu.com/", "__Secure-a",
+                                                   "v; Secure", true, "zhidao.baidu.com", true, true}),
+                         [](const ::testing::TestParamInfo<SetCase>& param) {
+                           std::string name;
+                           for (char c : std::string(param.param.what))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 TEST(UpgradedUrlTest, ClearTextLeavesForThisMachineOnly) {
   struct Case {

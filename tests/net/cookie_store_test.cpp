@@ -1,6 +1,4 @@
 #include "net/cookie_store.h"
-#include "net/inet.h"
-#include "net/simple_get.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include "net/inet.h"
+#include "net/simple_get.h"
 #include "support/raw_http_server.h"
 #include "text/fixed_texts.h"
 
@@ -39,11 +39,14 @@ TEST_F(SimpleGetTest, RequestBytesAreExactlyTheOldBrowserForm) {
   EXPECT_EQ(SimpleHttpGet(server.Url("/uhome/answer?filter=1&pn=25#top")), "page body");
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].raw, "GET /uhome/answer?filter=1&pn=25 HTTP/1.0\r\n"
-                             "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
-                             "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-                             "Accept: */*\r\n"
-                             "\r\n");
+  EXPECT_EQ(requests[0].raw,
+            "GET /uhome/answer?filter=1&pn=25 HTTP/1.0\r\n"
+            "Host: 127.0.0.1:" +
+                std::to_string(server.Port()) +
+                "\r\n"
+                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+                "Accept: */*\r\n"
+                "\r\n");
 }
 
 // The system proxy is used, as a browser uses it, but never for this machine

@@ -1,4 +1,3 @@
-#include "net/cookie_store.h"
 #include "net/inet.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "net/cookie_store.h"
 #include "support/raw_http_server.h"
 
 namespace {

@@ -28,8 +28,9 @@ TEST(SiteConfigTest, PagesAndEndpointOnTheConfiguredHost) {
   EXPECT_EQ(HideEndpointUrl(), "http://127.0.0.1:8123/submit/user");
   SetSite(NamedSiteConfig(8443));
   EXPECT_EQ(AnswerPageUrl(0), "https://zhidao.baidu.com:8443/uhome/answer?filter=1&pn=0");
-  EXPECT_EQ(LoginAddress(Site()).rfind("https://wappass.baidu.com:8443/passport?login&tpl=zd&u=https%3A%2F%2Fwapiknow", 0),
-            0u);
+  EXPECT_EQ(
+      LoginAddress(Site()).rfind("https://wappass.baidu.com:8443/passport?login&tpl=zd&u=https%3A%2F%2Fwapiknow", 0),
+      0u);
   SetSite(saved);
 }
 

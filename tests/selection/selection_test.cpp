@@ -7,7 +7,9 @@
 
 namespace {
 
-Text G(const char* utf8) { return GbkFromUtf8(utf8); }
+Text G(const char* utf8) {
+  return GbkFromUtf8(utf8);
+}
 
 class SelectionTest : public ::testing::Test {
  protected:
@@ -49,18 +51,42 @@ struct KeywordCase {
 TEST_F(SelectionTest, SelectByKeywordCases) {
   const KeywordCase cases[] = {
       {"one keyword", "手机", {"手机没电了", "电脑坏了", "我的手机"}, "...", 0, "x.x", 2, "回答记录列表(2/3)"},
-      {"two keywords on one title count once", "手机,电脑", {"手机和电脑", "电脑", "书"}, "...", 0, "xx.", 2,
+      {"two keywords on one title count once",
+       "手机,电脑",
+       {"手机和电脑", "电脑", "书"},
+       "...",
+       0,
+       "xx.",
+       2,
        "回答记录列表(2/3)"},
       {"already ticked rows are not counted again", "手机", {"手机", "手机"}, "x.", 1, "xx", 2, "回答记录列表(2/2)"},
-      {"single comma: one empty piece ticks every non-empty title", ",", {"a", "", "b"}, "...", 0, "x.x", 2,
+      {"single comma: one empty piece ticks every non-empty title",
+       ",",
+       {"a", "", "b"},
+       "...",
+       0,
+       "x.x",
+       2,
        "回答记录列表(2/3)"},
       {"leading comma adds an empty piece", ",zzz", {"a", "b"}, "..", 0, "xx", 2, "回答记录列表(2/2)"},
       {"doubled comma adds an empty piece", "zzz,,yyy", {"a"}, ".", 0, "x", 1, "回答记录列表(1/1)"},
       {"trailing comma adds no piece", "ab,", {"ab", "cd"}, "..", 0, "x.", 1, "回答记录列表(1/2)"},
-      {"leading space must be in the title", " Python", {"Python入门", "学 Python"}, "..", 0, ".x", 1,
+      {"leading space must be in the title",
+       " Python",
+       {"Python入门", "学 Python"},
+       "..",
+       0,
+       ".x",
+       1,
        "回答记录列表(1/2)"},
       {"letter case matters", "python", {"Python", "python"}, "..", 0, ".x", 1, "回答记录列表(1/2)"},
-      {"full-width comma does not split", "手机，电脑", {"手机", "电脑", "手机，电脑"}, "...", 0, "..x", 1,
+      {"full-width comma does not split",
+       "手机，电脑",
+       {"手机", "电脑", "手机，电脑"},
+       "...",
+       0,
+       "..x",
+       1,
        "回答记录列表(1/3)"},
       {"no match across a character boundary", "兄", {"中中"}, ".", 0, ".", 0, ""},
       {"nothing matches: nothing changes", "zzz", {"a", "b"}, "x.", 5, "x.", 5, ""},

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
-#include "hide/settings_scope.h"
 #include "platform/memory_window_services.h"
 #include "platform/site_config.h"
 #include "site/stand_in_site.h"

@@ -6,9 +6,9 @@ namespace {
 
 TEST(FixedTexts, ByteLengthsTheSiteAndWireDependOn) {
   const std::pair<const Text*, size_t> cases[] = {
-      {&fixed::EndMarker(), 36},        {&fixed::HideSuccessReply(), 55}, {&fixed::TimeoutMessage(), 94},
-      {&fixed::AnswerIdLeft(), 12},     {&fixed::AnswerIdRight(), 18},    {&fixed::CheckCodeLeft(), 18},
-      {&fixed::CheckCodeRight(), 19},   {&fixed::TitleLeft(), 24},        {&fixed::TitleRight(), 36},
+      {&fixed::EndMarker(), 36},      {&fixed::HideSuccessReply(), 55}, {&fixed::TimeoutMessage(), 94},
+      {&fixed::AnswerIdLeft(), 12},   {&fixed::AnswerIdRight(), 18},    {&fixed::CheckCodeLeft(), 18},
+      {&fixed::CheckCodeRight(), 19}, {&fixed::TitleLeft(), 24},        {&fixed::TitleRight(), 36},
   };
   for (const auto& [text, length] : cases) EXPECT_EQ(text->size(), length) << Utf8FromGbk(*text);
 }

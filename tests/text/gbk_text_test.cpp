@@ -4,7 +4,9 @@
 
 namespace {
 
-Text G(const char* utf8) { return GbkFromUtf8(utf8); }
+Text G(const char* utf8) {
+  return GbkFromUtf8(utf8);
+}
 
 TEST(GbkText, TextOfStopsAtFirstZeroByte) {
   EXPECT_EQ(TextOf(std::string("ab\0cd", 5)), "ab");

@@ -29,7 +29,9 @@ class UpgradeToHttps : public QWebEngineUrlRequestInterceptor {
 
 }  // namespace
 
-bool IsLoopbackHost(const QString& host) { return inet::IsLoopbackHost(host.toStdString()); }
+bool IsLoopbackHost(const QString& host) {
+  return inet::IsLoopbackHost(host.toStdString());
+}
 
 QUrl SecureAddress(const QUrl& url) {
   if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || IsLoopbackHost(url.host())) {
