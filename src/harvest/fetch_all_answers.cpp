@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "extract/extract_all_between.h"
+#include "net/connection_scope.h"
 #include "net/simple_get.h"
 #include "platform/site_config.h"
 #include "platform/window_services.h"
@@ -52,6 +53,9 @@ Bytes GetPage(const Text& url, int pageOffset) {
 }  // namespace
 
 void FetchAllAnswers() {
+  // The pages come one after another over one kept connection: each costs
+  // one round trip to the site instead of a handshake or two more.
+  const inet::ConnectionScope connection;
   Observer().FetchStarted();
   ListDeleteAllRows(kList);
   SetEnabled(Control::按钮获取所有回答记录, false);
