@@ -25,6 +25,7 @@
 #include "selection/selection.h"
 #include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
+#include "support/run_recorder.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -250,6 +251,40 @@ TEST_F(SecureSiteTest, AConnectionTheSiteClosedIsReopenedAndTheRequestSentOnce) 
       }
     }
   }
+}
+
+// The site takes a hide and drops the kept connection without a byte of
+// reply. Sent again on a new connection, it could be taken twice: the row
+// fails instead, and the next row goes out once, on a new connection.
+TEST_F(SecureSiteTest, AHideIsNeverSentTwice) {
+  RunRecorderScope run;
+  LogIn(site.Session("alice"));
+  FetchAllAnswers();
+  ASSERT_EQ(window.Rows().size(), 60u);
+  for (int row = 0; row < 3; ++row) window.ListSetRowCheck(kList, row, 1);
+  SelectionCount = 3;
+  site.ClearRequests();
+  // Set once the first hide is done, so the second one meets it on the kept connection.
+  run.observer.afterRow = [this](int row) {
+    if (row != 0) return;
+    site::Fault drop;
+    drop.kind = site::FaultKind::Drop;
+    drop.times = 1;
+    site.SetFault("/submit/user", drop);
+  };
+  HideSelectedAnswers();
+
+  const auto hides = site.Requests();
+  ASSERT_EQ(hides.size(), 3u);
+  EXPECT_EQ(Distinct(std::vector<std::string>{hides[0].body, hides[1].body, hides[2].body}).size(), 3u);
+  EXPECT_EQ(hides[1].connection, hides[0].connection);
+  EXPECT_GT(hides[2].connection, hides[1].connection);
+  const auto rows = run.observer.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[0].hidden);
+  EXPECT_FALSE(rows[1].hidden);
+  EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::Reset);
+  EXPECT_TRUE(rows[2].hidden);
 }
 
 // A stop cuts the transfer in flight on a kept connection at once; that
