@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "harvest/page_reader.h"
+#include "net/connection_scope.h"
 #include "platform/window_services.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
@@ -30,6 +31,8 @@ int MarkRowsNoLongerListed(const std::unordered_set<Text>& listed) {
 }  // namespace
 
 void CheckHiddenAnswers() {
+  // One connection to the site for the whole check, closed when it ends.
+  const inet::ConnectionScope connection;
   Observer().CheckStarted();
   SetEnabled(Control::按钮获取所有回答记录, false);
   SetEnabled(Control::按钮隐藏选中回答记录, false);

@@ -1,6 +1,7 @@
 #include "harvest/fetch_all_answers.h"
 
 #include "harvest/page_reader.h"
+#include "net/connection_scope.h"
 #include "platform/window_services.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
@@ -13,6 +14,9 @@ constexpr Control kList = Control::超级列表框1;
 }  // namespace
 
 void FetchAllAnswers() {
+  // The pages come one after another over one kept connection: each costs
+  // one round trip to the site instead of a handshake or two more.
+  const inet::ConnectionScope connection;
   Observer().FetchStarted();
   ListDeleteAllRows(kList);
   SetEnabled(Control::按钮获取所有回答记录, false);

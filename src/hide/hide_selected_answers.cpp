@@ -2,6 +2,7 @@
 
 #include "hide/hide_pacing.h"
 #include "http/web_access.h"
+#include "net/connection_scope.h"
 #include "platform/site_config.h"
 #include "platform/window_services.h"
 #include "report/outcome_words.h"
@@ -34,6 +35,9 @@ bool HideAnswer(const Text& answerId, const Text& checkCode, RowFailure& failure
 }  // namespace
 
 void HideSelectedAnswers() {
+  // The hides go over one kept connection (requests made on this thread; a
+  // window thread hands each to a worker, which opens its own).
+  const inet::ConnectionScope connection;
   SetEnabled(Control::按钮隐藏选中回答记录, false);
   SetEnabled(Control::按钮获取所有回答记录, false);
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideBusyCaption());

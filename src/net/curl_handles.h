@@ -7,16 +7,50 @@
 // declares them, so that no header has to include libcurl itself.
 typedef void CURL;
 typedef void CURLSH;
+typedef void CURLM;
 
 namespace inet {
 
 // Runs one transfer to its end on the calling thread, on that thread's multi
-// handle (kept for the thread's life, so its wake-up pipe is made once), so
-// that `cancel` (may be null) ends it at once from another thread, and its
-// deadline ends it by itself. The transfer's connection is closed at its end.
-// One transfer at a time per thread. Returns the transfer's CURLcode;
-// CURLE_ABORTED_BY_CALLBACK when it was cancelled first.
+// handle, so that `cancel` (may be null) ends it at once from another thread,
+// and its deadline ends it by itself. Inside a ConnectionScope the transfer's
+// connection stays open for the thread's next transfer; outside, it is closed
+// at the transfer's end. A transfer cut before its end closes its connection.
+// A request goes out at most once per hop: a kept connection that dies
+// before any byte of the reply ends the transfer with CURLE_GOT_NOTHING
+// rather than a second sending. A request in clear text to a host other
+// than this machine is refused. One transfer at a time per thread. Returns
+// the transfer's CURLcode; CURLE_ABORTED_BY_CALLBACK when it was cancelled first.
 int PerformCancellable(CURL* easy, Cancellation* cancel);
+
+// The calling thread's multi handle (its connection cache), made on first use
+// and again after a ConnectionScope dropped it; null when none could be made.
+CURLM* ThreadMultiHandle();
+// A ConnectionScope lives on the calling thread.
+bool InConnectionScope();
+// After a transfer, before it leaves the multi handle: notes the connection
+// it leaves open for the next one (inside a scope).
+void NoteKeptConnection(CURL* easy);
+// Before a transfer: closes the thread's kept connection if the site has
+// closed its end (or sent anything) since, so that a new one is opened.
+void DropKeptConnectionIfClosed();
+
+// The easy handle of one request on the calling thread. Inside a
+// ConnectionScope it is the scope's own handle, reset to its defaults but
+// keeping its TLS sessions, so that a new connection resumes the run's
+// session; otherwise (or while the scope's handle is taken) a new handle.
+class RequestEasy {
+ public:
+  RequestEasy();
+  ~RequestEasy();
+  RequestEasy(const RequestEasy&) = delete;
+  RequestEasy& operator=(const RequestEasy&) = delete;
+  CURL* Get() const { return handle_; }
+
+ private:
+  CURL* handle_ = nullptr;
+  bool scoped_ = false;
+};
 
 // What a finished transfer came to, for a caller that wants to say why it
 // failed. `refused`: the transfer was stopped for a body or headers over the
@@ -26,6 +60,7 @@ TransferOutcome DescribeTransfer(CURL* easy, int result, const Cancellation* can
 
 // Sets what every transfer to the site shares: the routing (net/routing.h)
 // and the checks of the peer's certificate and name, which are never off.
+// (PerformCancellable refuses clear text off this machine.)
 void ApplyRouting(CURL* easy);
 
 // The process-wide cookie store's share handle, and an easy handle pointed at

@@ -123,8 +123,8 @@ bool Cancelled(const Session& session) {
 
 class CurlImplementation : public Inet {
  public:
-  Handle OpenSession(const Text& agent, int accessType, const Text& proxy,
-                     std::shared_ptr<Cancellation> cancel, std::shared_ptr<OutcomeReport> report) override {
+  Handle OpenSession(const Text& agent, int accessType, const Text& proxy, std::shared_ptr<Cancellation> cancel,
+                     std::shared_ptr<OutcomeReport> report) override {
     if (accessType != kOpenTypeDirect && accessType != kOpenTypeProxy) return 0;
     EnsureReady();
     auto* session = new Session;
@@ -168,7 +168,8 @@ class CurlImplementation : public Inet {
     request->sent = true;
     const Session& session = request->connection.session;
     if (Cancelled(session)) return false;
-    CURL* easy = curl_easy_init();
+    const RequestEasy handle;
+    CURL* easy = handle.Get();
     if (!easy) return false;
     Configure(*request, easy, headers, body);
     const auto start = std::chrono::steady_clock::now();
@@ -180,7 +181,6 @@ class CurlImplementation : public Inet {
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &responseUrl) == CURLE_OK && responseUrl) {
       request->responseUrl = responseUrl;
     }
-    curl_easy_cleanup(easy);
     if (request->refused || Cancelled(session)) {
       request->body.clear();
       request->rawHeaders.clear();

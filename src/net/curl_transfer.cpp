@@ -12,17 +12,6 @@ namespace inet {
 
 namespace {
 
-CURLM* ThreadMultiHandle() {
-  struct Holder {
-    CURLM* multi = curl_multi_init();
-    ~Holder() {
-      if (multi) curl_multi_cleanup(multi);
-    }
-  };
-  thread_local Holder holder;
-  return holder.multi;
-}
-
 std::once_flag readyOnce;
 
 // Read by every transfer, written before the first: a copy under a lock, each
@@ -69,11 +58,31 @@ Routing SetRouting(const Routing& routing) {
 
 namespace {
 
-// Called once a connection is made, before the request goes out: a request
-// in clear text goes to this machine or nowhere, whatever redirect led there.
-int RefuseClearTextOffThisMachine(void* easy, char* primaryIp, char*, int, int) {
+// One transfer's sendings of its request, counted by the check below.
+struct Attempts {
+  CURL* easy = nullptr;
+  long redirects = -1;  // the redirect count at the last sending; -1: none yet
+  bool resendRefused = false;
+};
+
+// Called once a connection is made (or a kept one taken), before the request
+// goes out: a request in clear text goes to this machine or nowhere, whatever
+// redirect led there. And a request goes out once: when a kept connection
+// dies before a byte of the reply, libcurl sends the same request again on a
+// new one, though the site may have taken the first (a hide done twice). The
+// transfer ends there instead, as without a kept connection; a connection
+// found closed before the request is never used, so that case is untouched.
+int CheckBeforeSending(void* user, char* primaryIp, char*, int, int) {
+  auto* attempts = static_cast<Attempts*>(user);
+  long redirects = 0;
+  curl_easy_getinfo(attempts->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+  if (redirects == attempts->redirects) {
+    attempts->resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  attempts->redirects = redirects;
   char* scheme = nullptr;
-  curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_SCHEME, &scheme);
+  curl_easy_getinfo(attempts->easy, CURLINFO_SCHEME, &scheme);
   const bool clear = scheme && AsciiLower(scheme) == "http";
   if (clear && !(primaryIp && IsLoopbackHost(primaryIp))) return CURL_PREREQFUNC_ABORT;
   return CURL_PREREQFUNC_OK;
@@ -83,8 +92,6 @@ int RefuseClearTextOffThisMachine(void* easy, char* primaryIp, char*, int, int) 
 
 void ApplyRouting(CURL* easy) {
   const std::shared_ptr<RoutingState> state = CurrentRoutingState();
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, RefuseClearTextOffThisMachine);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, easy);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (state->resolve) curl_easy_setopt(easy, CURLOPT_RESOLVE, state->resolve);
@@ -100,13 +107,18 @@ void ApplyRouting(CURL* easy) {
 }
 
 int PerformCancellable(CURL* easy, Cancellation* cancel) {
+  DropKeptConnectionIfClosed();
   CURLM* multi = ThreadMultiHandle();
   if (!multi) return CURLE_OUT_OF_MEMORY;
-  // The multi handle outlives the transfer: no connection may stay in its
-  // cache for the next request, which has a connection of its own.
-  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  // The multi handle outlives the transfer: outside a run's scope no
+  // connection may stay in its cache for a later request.
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, InConnectionScope() ? 0L : 1L);
   // A cancel during the host name lookup must not wait for the lookup to end.
   curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  Attempts attempts;
+  attempts.easy = easy;
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, CheckBeforeSending);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &attempts);
   curl_multi_add_handle(multi, easy);
   if (cancel) cancel->SetWake([multi] { curl_multi_wakeup(multi); });
   int running = 1;
@@ -121,7 +133,11 @@ int PerformCancellable(CURL* easy, Cancellation* cancel) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
   }
   if (cancel) cancel->SetWake({});
+  NoteKeptConnection(easy);
   curl_multi_remove_handle(multi, easy);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, nullptr);
+  // Not a byte of the reply came before the connection died.
+  if (attempts.resendRefused) return CURLE_GOT_NOTHING;
   return result;
 }
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct EasyHandle {
-  CURL* handle = curl_easy_init();
-  ~EasyHandle() { curl_easy_cleanup(handle); }
-};
-
 std::atomic<long> stallSeconds{30};
 
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
@@ -50,15 +45,19 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   if (size_t hash = address.find('#'); hash != Text::npos) address.resize(hash);
   if (address.empty()) return {};
   inet::EnsureReady();
-  EasyHandle easy;
-  if (!easy.handle) return {};
-  CURL* h = easy.handle;
+  const inet::RequestEasy easy;
+  CURL* h = easy.Get();
+  if (!h) return {};
   Bytes body;
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
+  // HTTP/1.0 closes after the reply unless asked otherwise; within a run the
+  // connection is kept for the next page.
+  if (inet::InConnectionScope()) headers = curl_slist_append(headers, "Connection: keep-alive");
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect may not lead off this machine in clear text.
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, AsciiLower(address.substr(0, 8)) == "https://" ? "https" : "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                   AsciiLower(address.substr(0, 8)) == "https://" ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
   curl_easy_setopt(h, CURLOPT_USERAGENT, fixed::SimpleGetAgent().c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);

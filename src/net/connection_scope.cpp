@@ -1,0 +1,119 @@
+#include "net/connection_scope.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include "net/curl_handles.h"
+#include "net/inet.h"
+
+namespace inet {
+
+namespace {
+
+// What the calling thread's transfers share: the multi handle holds the
+// connection cache, the scope's easy handle the TLS sessions.
+struct ThreadTransport {
+  CURLM* multi = nullptr;
+  CURL* scopeEasy = nullptr;
+  bool scopeEasyTaken = false;
+  int scopes = 0;
+  // The socket of the connection the last transfer left open; -1: none.
+  curl_socket_t kept = CURL_SOCKET_BAD;
+
+  // Closes the kept connections (the multi handle's cleanup closes its
+  // cache) and forgets the TLS sessions.
+  void Drop() {
+    if (scopeEasy && !scopeEasyTaken) {
+      curl_easy_cleanup(scopeEasy);
+      scopeEasy = nullptr;
+    }
+    DropConnections();
+  }
+  void DropConnections() {
+    if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
+    kept = CURL_SOCKET_BAD;
+  }
+  ~ThreadTransport() { Drop(); }
+};
+
+ThreadTransport& Transport() {
+  thread_local ThreadTransport transport;
+  return transport;
+}
+
+}  // namespace
+
+ConnectionScope::ConnectionScope() {
+  EnsureReady();
+  ++Transport().scopes;
+}
+
+ConnectionScope::~ConnectionScope() {
+  ThreadTransport& transport = Transport();
+  if (--transport.scopes == 0) transport.Drop();
+}
+
+CURLM* ThreadMultiHandle() {
+  ThreadTransport& transport = Transport();
+  if (!transport.multi) transport.multi = curl_multi_init();
+  return transport.multi;
+}
+
+bool InConnectionScope() {
+  return Transport().scopes > 0;
+}
+
+void NoteKeptConnection(CURL* easy) {
+  ThreadTransport& transport = Transport();
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (transport.scopes > 0 && curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) {
+    socket = CURL_SOCKET_BAD;
+  }
+  transport.kept = transport.scopes > 0 ? socket : CURL_SOCKET_BAD;
+}
+
+void DropKeptConnectionIfClosed() {
+  ThreadTransport& transport = Transport();
+  if (transport.kept == CURL_SOCKET_BAD) return;
+  // Between two requests nothing may arrive on an HTTP/1.1 connection: any
+  // byte is the site's close (a FIN, or TLS's close_notify before it, which
+  // libcurl's own check takes for a live connection). Sending on it would
+  // meet a reset after the request went out.
+  pollfd idle{transport.kept, POLLIN, 0};
+  if (poll(&idle, 1, 0) != 0) transport.DropConnections();
+}
+
+RequestEasy::RequestEasy() {
+  ThreadTransport& transport = Transport();
+  if (transport.scopes > 0 && !transport.scopeEasyTaken) {
+    if (!transport.scopeEasy) transport.scopeEasy = curl_easy_init();
+    if (transport.scopeEasy) {
+      curl_easy_reset(transport.scopeEasy);
+      // A reset keeps the share: a request without cookies must not find
+      // the cookie store still attached from the one before.
+      curl_easy_setopt(transport.scopeEasy, CURLOPT_SHARE, nullptr);
+      transport.scopeEasyTaken = true;
+      handle_ = transport.scopeEasy;
+      scoped_ = true;
+      return;
+    }
+  }
+  handle_ = curl_easy_init();
+}
+
+RequestEasy::~RequestEasy() {
+  if (!scoped_) {
+    curl_easy_cleanup(handle_);
+    return;
+  }
+  ThreadTransport& transport = Transport();
+  transport.scopeEasyTaken = false;
+  // The scope ended while the handle was out (a request outliving its scope).
+  if (transport.scopes == 0) {
+    curl_easy_cleanup(transport.scopeEasy);
+    transport.scopeEasy = nullptr;
+  }
+}
+
+}  // namespace inet
