@@ -17,7 +17,9 @@
 
 int main(int argc, char** argv) {
   constexpr int kAnswers = 10'000;
-  constexpr int kRounds = 3;
+  // A round takes a fifth of a second now that the connection is kept: more of
+  // them, so that one slow round of a shared machine does not move the median.
+  constexpr int kRounds = 9;
   BenchProgram program(argc, argv);
   site::Account account = program.LogInNewAccount("bench", kAnswers);
   const std::string cookie = program.Site().SessionCookieName() + "=" + account.session;

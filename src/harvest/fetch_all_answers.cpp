@@ -33,7 +33,7 @@ void FetchAllAnswers() {
     }
     const int pageOffset = walk.pageOffset();
     Observer().FetchPage(pageOffset, appended);
-    const PageRead first = ReadAnswerPage(pageOffset);
+    const PageRead first = ReadAnswerPage(pageOffset, PageUse::EndMarkerOnly);
     if (first.kind == PageRead::Kind::EndMarker) break;
 
     // The page is read a second time for its rows, as the site expects.

@@ -36,7 +36,10 @@ struct PageRead {
 // (nothing at all, an error status, a redirect, a body cut off, counts that
 // disagree). The retries are reported as FetchRetry, each request as
 // FetchRequest. A login page ends it at once: asking again cannot help.
-PageRead ReadAnswerPage(int pageOffset);
+// EndMarkerOnly: the read only decides whether the page goes on (the end
+// marker, or answer ids present); its answers are not extracted or checked.
+enum class PageUse { Rows, EndMarkerOnly };
+PageRead ReadAnswerPage(int pageOffset, PageUse use = PageUse::Rows);
 
 // The walk through the list's pages, with the end rules a walk keeps whatever
 // it does with the answers: a page that repeats the one before, a run of pages

@@ -148,12 +148,14 @@ Text ReasonThisTime(const RowFailure& failure) {
 
 bool IsLoginPage(const Text& finalUrl, const Text& reply) {
   if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
+  // Every page read goes through here. A list page that also carries a login
+  // box of its own (answers or the end marker beside a password field) is
+  // still the list; its first answer comes early, so that is looked for first.
+  if (reply.find(fixed::AnswerIdLeft()) != Text::npos || FindText(reply, fixed::EndMarker()) != -1) return false;
+  if (reply.find("assword") == Text::npos && reply.find("ASSWORD") == Text::npos) return false;
   const Text lower = AsciiLower(reply);
   const size_t form = lower.find("<form");
-  if (form == Text::npos || lower.find("type=\"password\"", form) == Text::npos) return false;
-  // A list page that also carries a login box of its own (answers or the end
-  // marker beside a password field) is still the list.
-  return FindText(reply, fixed::EndMarker()) == -1 && FindText(reply, fixed::AnswerIdLeft()) == -1;
+  return form != Text::npos && lower.find("type=\"password\"", form) != Text::npos;
 }
 
 Text DescribeFailure(const RowFailure& failure) {

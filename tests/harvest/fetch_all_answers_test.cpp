@@ -118,6 +118,9 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
     const char* name;
     site::Fault fault;
     const char* reason;  // what the lost page's reason holds
+    // The page's rows are wrong but the page is there: the first read, which
+    // only asks whether the list goes on, passes it, and the second is judged.
+    bool rowsOnly = false;
   };
   auto fault = [](site::FaultKind kind) {
     site::Fault f;
@@ -131,9 +134,9 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
       {"error status", fault(site::FaultKind::ErrorStatus), "HTTP 500"},
       {"redirect", elsewhere, "/moved, HTTP 404"},
       {"reset mid-body", fault(site::FaultKind::ResetMidBody), "连接被重置, 页面只收到一部分"},
-      {"counts disagree", fault(site::FaultKind::WrongCounts), "效验码 25 个, 标题 24 个, 数目不一致"},
+      {"counts disagree", fault(site::FaultKind::WrongCounts), "效验码 25 个, 标题 24 个, 数目不一致", true},
       // Paired by order, the extra code would give every answer its neighbour's.
-      {"extra check code", fault(site::FaultKind::ExtraCode), "答案编号 25 个, 效验码 26 个"},
+      {"extra check code", fault(site::FaultKind::ExtraCode), "答案编号 25 个, 效验码 26 个", true},
   };
   auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
   LogIn(account);
@@ -155,10 +158,14 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
         EXPECT_EQ(window.Rows()[i].cells[2], account.answers[answer].id);
         EXPECT_EQ(window.Rows()[i].cells[3], account.answers[answer].checkCode);
       }
+      // The second page's requests: a first read, then the read for rows; a
+      // broken read is asked again up to twice.
+      std::vector<std::string> secondPage(forGood ? (c.rowsOnly ? 4 : 3) : (c.rowsOnly ? 2 : 3), PageLine(25));
+      std::vector<std::string> expected{PageLine(0), PageLine(0)};
+      expected.insert(expected.end(), secondPage.begin(), secondPage.end());
+      for (const std::string& line : {PageLine(50), PageLine(50), PageLine(75)}) expected.push_back(line);
+      EXPECT_EQ(PageRequestLines(), expected);
       if (forGood) {
-        EXPECT_EQ(PageRequestLines(),
-                  (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25),
-                                            PageLine(50), PageLine(50), PageLine(75)}));
         EXPECT_EQ(caseRun.clock.Waits(), (std::vector<milliseconds>{milliseconds(1000), milliseconds(3000)}));
         const auto lost = caseRun.observer.Lost();
         ASSERT_EQ(lost.size(), 1u);
@@ -167,10 +174,8 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
         const std::string outcome = Utf8FromGbk(DescribeFetchOutcome(FetchEnd::EndMarker, 75, lost));
         EXPECT_EQ(outcome.rfind("列表不完整: 第 2 页 (pn=25) 未能读取 (", 0), 0u) << outcome;
       } else {
-        EXPECT_EQ(PageRequestLines(),
-                  (std::vector<std::string>{PageLine(0), PageLine(0), PageLine(25), PageLine(25), PageLine(25),
-                                            PageLine(50), PageLine(50), PageLine(75)}));
-        EXPECT_EQ(caseRun.clock.Waits(), (std::vector<milliseconds>{milliseconds(1000)}));
+        EXPECT_EQ(caseRun.clock.Waits(),
+                  c.rowsOnly ? std::vector<milliseconds>{} : std::vector<milliseconds>{milliseconds(1000)});
         EXPECT_TRUE(caseRun.observer.Lost().empty());
       }
       EXPECT_EQ(caseRun.observer.FetchEndSeen(), FetchEnd::EndMarker);
@@ -323,9 +328,10 @@ TEST_F(FetchTest, RunEndsWhenTheSiteNeverSendsTheEndMarker) {
     size_t maxRequests;
   };
   const Case cases[] = {
-      // Every page broken: each is tried three times and given up, and a run
-      // of pages given up ends the run.
-      {"counts always disagree", site::FaultKind::WrongCounts, 3 * kMaxFruitlessPages},
+      // Every page's rows broken: each page's first read passes, the read for
+      // its rows is tried three times and given up, and a run of pages given
+      // up ends the run.
+      {"counts always disagree", site::FaultKind::WrongCounts, 4 * kMaxFruitlessPages},
       // Error pages hold neither the marker nor answers.
       {"error status", site::FaultKind::ErrorStatus, 3 * kMaxFruitlessPages},
   };

@@ -242,14 +242,11 @@ TEST_F(SecureSiteTest, AConnectionTheSiteClosedIsReopenedAndTheRequestSentOnce) 
       const bool twice = request.rfind("GET", 0) == 0 && request.find("pn=75 ") == std::string::npos;
       EXPECT_EQ(times, twice ? 2 : 1) << request;
     }
+    // Whether the new connection resumes the TLS session depends on the
+    // session ticket having arrived before the close (TLS 1.3 sends it after
+    // the handshake): the connection scope's own test checks resumption.
     const auto connections = ConnectionsOf(c.path);
     EXPECT_EQ(Distinct(connections).size(), 2u);
-    for (const auto& r : site.Requests()) {
-      if (r.connection == *Distinct(connections).rbegin() && r.requestLine.find(c.path) != std::string::npos) {
-        EXPECT_TRUE(r.tlsResumed) << r.requestLine;
-        break;
-      }
-    }
   }
 }
 
