@@ -11,24 +11,16 @@ namespace inet {
 namespace {
 
 // What the calling thread's transfers share: the multi handle holds the
-// connection cache, the scope's easy handle the TLS sessions.
+// connection cache (each request has an easy handle of its own; the TLS
+// sessions are in the process's share, so a connection opened again resumes).
 struct ThreadTransport {
   CURLM* multi = nullptr;
-  CURL* scopeEasy = nullptr;
-  bool scopeEasyTaken = false;
   int scopes = 0;
   // The socket of the connection the last transfer left open; -1: none.
   curl_socket_t kept = CURL_SOCKET_BAD;
 
-  // Closes the kept connections (the multi handle's cleanup closes its
-  // cache) and forgets the TLS sessions.
-  void Drop() {
-    if (scopeEasy && !scopeEasyTaken) {
-      curl_easy_cleanup(scopeEasy);
-      scopeEasy = nullptr;
-    }
-    DropConnections();
-  }
+  // Closes the kept connections (the multi handle's cleanup closes its cache).
+  void Drop() { DropConnections(); }
   void DropConnections() {
     if (multi) curl_multi_cleanup(multi);
     multi = nullptr;
@@ -84,36 +76,10 @@ void DropKeptConnectionIfClosed() {
   if (poll(&idle, 1, 0) != 0) transport.DropConnections();
 }
 
-RequestEasy::RequestEasy() {
-  ThreadTransport& transport = Transport();
-  if (transport.scopes > 0 && !transport.scopeEasyTaken) {
-    if (!transport.scopeEasy) transport.scopeEasy = curl_easy_init();
-    if (transport.scopeEasy) {
-      curl_easy_reset(transport.scopeEasy);
-      // A reset keeps the share: a request without cookies must not find
-      // the cookie store still attached from the one before.
-      curl_easy_setopt(transport.scopeEasy, CURLOPT_SHARE, nullptr);
-      transport.scopeEasyTaken = true;
-      handle_ = transport.scopeEasy;
-      scoped_ = true;
-      return;
-    }
-  }
-  handle_ = curl_easy_init();
-}
+RequestEasy::RequestEasy() : handle_(curl_easy_init()) {}
 
 RequestEasy::~RequestEasy() {
-  if (!scoped_) {
-    curl_easy_cleanup(handle_);
-    return;
-  }
-  ThreadTransport& transport = Transport();
-  transport.scopeEasyTaken = false;
-  // The scope ended while the handle was out (a request outliving its scope).
-  if (transport.scopes == 0) {
-    curl_easy_cleanup(transport.scopeEasy);
-    transport.scopeEasy = nullptr;
-  }
+  curl_easy_cleanup(handle_);
 }
 
 }  // namespace inet

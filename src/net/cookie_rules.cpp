@@ -96,6 +96,9 @@ CookieVerdict ReadCookieAttributes(const std::string& attributes, const std::str
     }
   }
 
+  // "com.cn." is no public suffix to the list, yet names the same domain as
+  // "com.cn": a name with a trailing dot sets nothing for a domain.
+  if (!domain.empty() && (domain.back() == '.' || (!host.empty() && host.back() == '.'))) return CookieVerdict::Refused;
   if (!domain.empty()) {
     // An address sets cookies for itself alone; a name for itself and the
     // domains above it that are not public suffixes (a public suffix naming

@@ -35,10 +35,11 @@ void NoteKeptConnection(CURL* easy);
 // closed its end (or sent anything) since, so that a new one is opened.
 void DropKeptConnectionIfClosed();
 
-// The easy handle of one request on the calling thread. Inside a
-// ConnectionScope it is the scope's own handle, reset to its defaults but
-// keeping its TLS sessions, so that a new connection resumes the run's
-// session; otherwise (or while the scope's handle is taken) a new handle.
+// The easy handle of one request: a new one each time. Inside a
+// ConnectionScope the thread's multi handle keeps the connection between
+// requests, and the process's share keeps the TLS sessions, so a connection
+// opened again resumes. (A handle reused through curl_easy_reset kept growing
+// libcurl's list of cookie files, one entry a request, never freed.)
 class RequestEasy {
  public:
   RequestEasy();
@@ -49,7 +50,6 @@ class RequestEasy {
 
  private:
   CURL* handle_ = nullptr;
-  bool scoped_ = false;
 };
 
 // What a finished transfer came to, for a caller that wants to say why it

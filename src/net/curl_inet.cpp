@@ -316,6 +316,9 @@ class CurlImplementation : public Inet {
       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
       if (!IsRedirect(status) || !location) return result;
       const std::string next = UpgradedUrl(location);  // the handle owns `location` until the next transfer
+      // A 307 or 308 would send a POST's body again, to wherever it points: a
+      // hide must never go out twice, so the redirect is the answer.
+      if (method == "POST" && !RedirectBecomesGet(status, method)) return result;
       if (RedirectBecomesGet(status, method)) {
         method = "GET";
         bodyDropped = true;
@@ -324,7 +327,11 @@ class CurlImplementation : public Inet {
       }
       SetHeaderList(request, easy, FollowUpLines(request.headerLines, bodyDropped, OriginOf(next) != firstOrigin));
       curl_easy_setopt(easy, CURLOPT_URL, next.c_str());
-      request.body.clear();  // only the last response's body is the answer
+      // Only the last response's body and headers are the answer: a hop that
+      // fails before its first header must not leave the hop before's
+      // Set-Cookie lines to pass for its own.
+      request.body.clear();
+      request.rawHeaders.clear();
       result = static_cast<CURLcode>(PerformCancellable(easy, request.connection.session.cancel.get()));
       ++followed;
     }

@@ -84,8 +84,24 @@ int CheckBeforeSending(void* user, char* primaryIp, char*, int, int) {
   char* scheme = nullptr;
   curl_easy_getinfo(attempts->easy, CURLINFO_SCHEME, &scheme);
   const bool clear = scheme && AsciiLower(scheme) == "http";
-  if (clear && !(primaryIp && IsLoopbackHost(primaryIp))) return CURL_PREREQFUNC_ABORT;
-  return CURL_PREREQFUNC_OK;
+  if (!clear) return CURL_PREREQFUNC_OK;
+  // In clear text, both the connection (a proxy's, when there is one) and the
+  // host the request names must be this machine: a proxy on this machine
+  // would otherwise carry the request, cookies and all, to the host in clear.
+  if (!(primaryIp && IsLoopbackHost(primaryIp))) return CURL_PREREQFUNC_ABORT;
+  char* url = nullptr;
+  curl_easy_getinfo(attempts->easy, CURLINFO_EFFECTIVE_URL, &url);
+  std::string host;
+  if (CURLU* parsed = curl_url()) {
+    char* h = nullptr;
+    if (url && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+      host = h;
+    }
+    curl_free(h);
+    curl_url_cleanup(parsed);
+  }
+  return IsLoopbackHost(host) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 }  // namespace

@@ -148,6 +148,9 @@ Text ReasonThisTime(const RowFailure& failure) {
 
 bool IsLoginPage(const Text& finalUrl, const Text& reply) {
   if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
+  // The site's login hosts, whatever the path there.
+  const Text host = AsciiLower(HostOfAddress(finalUrl));
+  if (host.rfind("passport.", 0) == 0 || host.rfind("wappass.", 0) == 0) return true;
   // Every page read goes through here. A list page that also carries a login
   // box of its own (answers or the end marker beside a password field) is
   // still the list; its first answer comes early, so that is looked for first.

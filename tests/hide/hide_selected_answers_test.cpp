@@ -236,7 +236,8 @@ TEST_F(HideTest, RedirectedHidesFailWithoutWaiting) {
     EXPECT_LT(elapsed, std::chrono::seconds(3));
     // The login page ends the run at its first row.
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功"}));
-    EXPECT_EQ(RequestsTo("/passport").size(), 1u);
+    // A 307 or 308 would send the hide's body on: the redirect is the answer.
+    EXPECT_EQ(RequestsTo("/passport").size(), status == 307 || status == 308 ? 0u : 1u);
     for (const auto& answer : site.Answers(account.name)) EXPECT_FALSE(answer.hidden);
   }
 }

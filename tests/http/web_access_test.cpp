@@ -296,7 +296,9 @@ TEST_F(WebAccessOverHttp, RedirectsFollowedUnlessTurnedOff) {
 
 TEST_F(WebAccessOverHttp, RedirectedHideFollowsAsABrowserDoes) {
   // The server reads a declared body even on a GET: a follow-up that kept the
-  // POST's Content-Length would wait here until the time-out.
+  // POST's Content-Length would wait here until the time-out. A 307 or 308,
+  // which would send the POST's body again, is not followed: the redirect is
+  // the answer, and a hide goes out once.
   const Text body = "cm=100121&co=ID+CODE";
   struct Case {
     int status;
@@ -321,14 +323,15 @@ TEST_F(WebAccessOverHttp, RedirectedHideFollowsAsABrowserDoes) {
     Bytes reply = WebAccess(url, {.method = 1, .postData = body, .超时返回 = 10});
     EXPECT_LT(SecondsSince(start), 3.0);
 
-    EXPECT_EQ(reply, "login page");
-    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(reply, c.repeatsThePost ? "expired" : "login page");
+    ASSERT_EQ(server.Requests().size(), c.repeatsThePost ? 1u : 2u);
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
     const std::string agent = "User-Agent: " + fixed::DefaultAgent() + "\r\n";
     const std::string common = fixed::DefaultAcceptLine() + "Referer: " + endpoint + "\r\nAccept-Language: zh-cn\r\n";
     const std::string bodyLines = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 20\r\n";
     EXPECT_EQ(server.Requests()[0].raw, "POST /submit/user HTTP/1.1\r\n" + host + agent +
                                             "Cookie: BDUSS=session-1\r\n" + common + bodyLines + "\r\n" + body);
+    if (c.repeatsThePost) continue;
     // The redirect's cookie went into the shared store and out with the follow-up
     // (the store orders two cookies of the same path as it likes).
     std::string second = server.Requests()[1].raw;
@@ -336,10 +339,7 @@ TEST_F(WebAccessOverHttp, RedirectedHideFollowsAsABrowserDoes) {
     if (std::size_t at = second.find("Cookie: moved=1; BDUSS=session-1\r\n"); at != std::string::npos) {
       second.replace(at, cookies.size(), cookies);
     }
-    EXPECT_EQ(second,
-              c.repeatsThePost
-                  ? "POST /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + bodyLines + "\r\n" + body
-                  : "GET /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + "\r\n");
+    EXPECT_EQ(second, "GET /passport?u=back HTTP/1.1\r\n" + host + agent + cookies + common + "\r\n");
   }
 }
 
@@ -485,6 +485,39 @@ TEST_F(WebAccessOverHttp, WindowMessagesAreHandledWhileWaiting) {
   InstallWindowServices(nullptr);
   EXPECT_EQ(reply, "done");
   EXPECT_GE(window.pumps.load(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A hide answered 307 or 308 would go out again with its body wherever the
+// redirect points: the redirect is the answer, and the POST is sent once.
+TEST_F(WebAccessOverHttp, AHidePostIsNeverSentAgainByARedirect) {
+  for (const int status : {307, 308}) {
+    SCOPED_TRACE(status);
+    RawHttpServer server(ScriptedReply::Answer("moved", "Location: /submit/user\r\n", status, "Moved"));
+    Text url = server.Url("/submit/user");
+    WebAccess(url, {.method = kMethodPost, .postData = Text("cm=100121&co=ID+CODE")});
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
+}
+
+// A redirect whose next hop fails before a byte of reply: the Set-Cookie lines
+// of the hop before are not stored again as the failed host's own, so they
+// cannot reach the site's domain.
+TEST_F(WebAccessOverHttp, AFailedHopDoesNotPassOnTheCookiesOfTheHopBefore) {
+  StoreCookie({.domain = "baidu.com", .hostOnly = false, .secure = true, .name = "BDUSS", .value = "session-1"});
+  RawHttpServer server(ScriptedReply::Answer(
+      "moved", "Set-Cookie: BDUSS=attacker; Domain=baidu.com; Path=/\r\nLocation: https://zhidao.baidu.com:1/x\r\n",
+      302, "Found"));
+  Text url = server.Url("/submit/user");
+  WebAccess(url, {.method = kMethodPost, .postData = Text("cm=100121&co=ID+CODE")});
+  for (const Cookie& c : StoredCookies()) {
+    if (c.name == "BDUSS") {
+      EXPECT_EQ(c.value, "session-1") << c.domain;
+    }
+  }
 }
 
 }  // namespace

@@ -111,6 +111,24 @@ TEST_F(SimpleGetTest, SharedCookiesGoOutAndStoredOnesComeBack) {
   EXPECT_EQ(server.Requests().back().Header("Cookie"), "fresh=1");
 }
 
+// A page of this machine that sends the request on to the site in clear
+// text, through a proxy on this machine: nothing leaves, the cookie least of all.
+TEST_F(SimpleGetTest, ARedirectInClearTextNeverLeavesThroughALocalProxy) {
+  RawHttpServer proxy(ScriptedReply::Answer("from the proxy"));
+  RawHttpServer site(ScriptedReply::Answer("moved", "Location: http://zhidao.baidu.com/page\r\n", 302, "Found"));
+  StoreCookie({.domain = "baidu.com", .hostOnly = false, .name = "BDUSS", .value = "secret"});
+  const std::string saved = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
+  setenv("no_proxy", "none.invalid", 1);
+  setenv("http_proxy", proxy.Url("").c_str(), 1);
+  SimpleHttpGet("http://127.0.0.2:" + std::to_string(site.Port()) + "/start");
+  unsetenv("http_proxy");
+  setenv("no_proxy", saved.c_str(), 1);
+  for (const auto& r : proxy.Requests()) {
+    EXPECT_EQ(r.requestLine.find("zhidao.baidu.com"), std::string::npos) << r.requestLine;
+    EXPECT_EQ(r.Header("Cookie"), "") << r.requestLine;
+  }
+}
+
 TEST_F(SimpleGetTest, FailuresGiveWhatArrivedOrNothing) {
   auto server = std::make_unique<RawHttpServer>(ScriptedReply::ResetMidBody("0123456789abcdef", 10));
   // A body cut off in the middle: the bytes that came.
