@@ -194,6 +194,8 @@ TEST(SecureAddressTest, PlainHttpToAnyHostButLoopbackBecomesHttps) {
       {"http://localhost/", "http://localhost/"},
       {"http://LOCALHOST:81/", "http://localhost:81/"},
       {"https://wappass.baidu.com/", "https://wappass.baidu.com/"},
+      {"ws://wappass.baidu.com:80/live", "wss://wappass.baidu.com/live"},
+      {"ws://127.0.0.1:5000/live", "ws://127.0.0.1:5000/live"},
       {"data:text/html,x", "data:text/html,x"},
       {"about:blank", "about:blank"},
   };

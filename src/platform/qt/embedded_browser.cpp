@@ -34,11 +34,12 @@ bool IsLoopbackHost(const QString& host) {
 }
 
 QUrl SecureAddress(const QUrl& url) {
-  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || IsLoopbackHost(url.host())) {
-    return url;
-  }
+  // A page's WebSocket carries the same cookies as its requests.
+  const bool http = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+  const bool ws = url.scheme().compare(QLatin1String("ws"), Qt::CaseInsensitive) == 0;
+  if ((!http && !ws) || IsLoopbackHost(url.host())) return url;
   QUrl secure = url;
-  secure.setScheme(QStringLiteral("https"));
+  secure.setScheme(http ? QStringLiteral("https") : QStringLiteral("wss"));
   if (secure.port() == 80) secure.setPort(-1);
   return secure;
 }
