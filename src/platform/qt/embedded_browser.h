@@ -17,8 +17,9 @@ QWebEngineProfile* SharedBrowserProfile();
 // 127.0.0.0/8, ::1 or localhost: the only hosts the browser reaches over
 // plain http.
 bool IsLoopbackHost(const QString& host);
-// Where a request from the browser really goes: http to any other host becomes
-// https to the same host, port (80 becomes the default), path and query.
+// Where a request from the browser really goes: http (and ws) to any other
+// host becomes https (wss) to the same host, port (80 becomes the default),
+// path and query.
 // Anything else is returned as it is.
 QUrl SecureAddress(const QUrl& url);
 
