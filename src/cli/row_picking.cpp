@@ -114,37 +114,8 @@ int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8
 }
 
 int UntickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8) {
-  const Text text = GbkFromUtf8(keywordsUtf8);
-  if (text.empty()) return 0;
-  // Split as the box is: at ASCII commas (never a GBK trail byte), a comma at the very end adding nothing.
-  std::vector<Text> keywords;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    keywords.push_back(text.substr(start, comma - start));
-    if (comma == Text::npos) break;
-    start = comma + 1;
-  }
-  if (keywords.size() > 1 && keywords.back().empty()) keywords.pop_back();
-
-  const int rows = window.ListRowCount(kList);
-  int unticked = 0;
-  int ticked = 0;
-  for (int row = 0; row < rows; ++row) {
-    if (window.ListGetRowCheck(kList, row) != 1) continue;
-    const Text title = window.ListGetCellText(kList, row, 1);
-    const bool found = !title.empty() && std::any_of(keywords.begin(), keywords.end(), [&](const Text& keyword) {
-      return FindText(title, keyword) != -1;
-    });
-    if (found) {
-      window.ListSetRowCheck(kList, row, 0);
-      ++unticked;
-    } else {
-      ++ticked;
-    }
-  }
-  SelectionCount = ticked;
-  return unticked;
+  window.SetEditText(Control::编辑框关键字, GbkFromUtf8(keywordsUtf8));
+  return UnselectByKeyword().changed;
 }
 
 int TickAll(MemoryWindowServices& window) {

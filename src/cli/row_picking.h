@@ -14,11 +14,9 @@
 // handler. Returns SelectionCount afterwards.
 int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8);
 
-// Unticks the ticked rows whose title holds one of the keywords (UTF-8,
-// separated by ASCII commas), by the keyword box's rule: a keyword is found at
-// a character position, case counts, an empty keyword is in every non-empty
-// title. Sets SelectionCount to the ticks that remain. Returns the rows
-// unticked. The selection has no such handler yet; this stands in for it.
+// Types the keywords (UTF-8, separated by ASCII commas) into the keyword box
+// and runs the list's 按关键字取消勾选: the ticked rows whose title holds one
+// of them are unticked, by the box's rule. Returns the rows unticked.
 int UntickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8);
 
 // Ticks the select-all box and runs its handler. Returns the rows ticked.
