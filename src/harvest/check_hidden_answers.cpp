@@ -50,16 +50,8 @@ void CheckHiddenAnswers() {
     Observer().FetchPage(pageOffset, static_cast<int>(listed.size()));
     const PageRead page = ReadAnswerPage(pageOffset);
     if (page.kind == PageRead::Kind::EndMarker) break;
-    if (page.kind == PageRead::Kind::Stopped) {
-      end = FetchEnd::Stopped;
-      break;
-    }
-    if (page.kind == PageRead::Kind::Unreachable) {
-      end = FetchEnd::Unreachable;
-      break;
-    }
-    if (page.kind == PageRead::Kind::LoginPage) {
-      end = FetchEnd::NotLoggedIn;
+    if (const auto readEnd = WalkEndOf(page)) {
+      end = *readEnd;
       break;
     }
     if (page.kind == PageRead::Kind::Lost) {

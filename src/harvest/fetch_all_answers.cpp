@@ -39,20 +39,11 @@ void FetchAllAnswers() {
     // The page is read a second time for its rows, as the site expects.
     PageRead page = first;
     if (first.kind == PageRead::Kind::Answers) page = ReadAnswerPage(pageOffset);
-    // A page cut off by a stop is not taken: it may end anywhere.
-    if (page.kind == PageRead::Kind::Stopped) {
-      end = FetchEnd::Stopped;
-      break;
-    }
-    // Nothing came back, try after try: the site is unreachable; asking on
-    // would only keep the buttons disabled.
-    if (page.kind == PageRead::Kind::Unreachable) {
-      end = FetchEnd::Unreachable;
-      break;
-    }
-    // Every further page would be the login page too.
-    if (page.kind == PageRead::Kind::LoginPage) {
-      end = FetchEnd::NotLoggedIn;
+    // A page cut off by a stop is not taken: it may end anywhere. Nothing
+    // came back try after try, or the login page: asking on would only keep
+    // the buttons disabled.
+    if (const auto readEnd = WalkEndOf(page)) {
+      end = *readEnd;
       break;
     }
     if (page.kind == PageRead::Kind::Lost) Observer().FetchPageLost({pageOffset, page.reason});

@@ -41,6 +41,11 @@ struct PageRead {
 enum class PageUse { Rows, EndMarkerOnly };
 PageRead ReadAnswerPage(int pageOffset, PageUse use = PageUse::Rows);
 
+// How a read ends a walk through the pages, whatever the walk does with the
+// answers: a stop, a site that brought nothing back try after try, the login
+// page (every further page would be it too). None: the walk goes on.
+std::optional<FetchEnd> WalkEndOf(const PageRead& read);
+
 // The walk through the list's pages, with the end rules a walk keeps whatever
 // it does with the answers: a page that repeats the one before, a run of pages
 // without answers, and an offset that would overflow end it.
