@@ -213,15 +213,11 @@ class CurlImplementation : public Inet {
 
   void Close(Handle handle) override { delete reinterpret_cast<Object*>(handle); }
 
+  // The store gives a cookie without a path attribute the URL's default
+  // path, as libcurl did when it kept the same cookie from the response, so
+  // the one replaces the other instead of being held twice.
   bool SetCookie(const Text& url, const Text& name, const Text& data) override {
-    // Without a path attribute a cookie takes the URL's default path. Said
-    // explicitly, so that the store replaces the same cookie that libcurl
-    // kept from the response instead of holding it twice.
-    Text withPath = data;
-    std::size_t semi = data.find(';');
-    Text attributes = semi == Text::npos ? Text() : data.substr(semi);
-    if (AsciiLower(attributes).find("path=") == Text::npos) withPath += "; path=" + DefaultPath(url);
-    return StoreCookieForUrl(url, name, withPath);
+    return StoreCookieForUrl(url, name, data);
   }
 
  private:

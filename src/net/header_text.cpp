@@ -84,15 +84,6 @@ std::string ProxyFor(const Text& list, std::string_view scheme) {
   return any;
 }
 
-Text DefaultPath(const Text& url) {
-  std::size_t scheme = url.find("://");
-  std::size_t pathAt = url.find('/', scheme == Text::npos ? 0 : scheme + 3);
-  if (pathAt == Text::npos) return "/";
-  Text path = url.substr(pathAt, url.find_first_of("?#", pathAt) - pathAt);
-  std::size_t last = path.rfind('/');
-  return last == 0 ? Text("/") : path.substr(0, last);
-}
-
 std::string UpgradedUrl(const std::string& url) {
   if (url.size() < 7 || AsciiLower(url.substr(0, 7)) != "http://") return url;
   const size_t hostAt = 7;

@@ -36,7 +36,4 @@ std::string UpgradedUrl(const std::string& url);
 // names (no_proxy, NO_PROXY), and always this machine itself.
 std::string NoProxyList();
 
-// The directory of the URL's path: "/" for "http://host" or "http://host/x".
-Text DefaultPath(const Text& url);
-
 }  // namespace inet
