@@ -10,7 +10,8 @@
 // --fault take them: entries separated by ";", each
 // "KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]".
 // KIND: latency (needs ms), stall, reset, wrongcounts, error (status, default
-// 500), redirect (status, default 302), hugeheaders, drop, close.
+// 500), redirect (status, default 302), hugeheaders, drop, close, drip (bytes
+// a step, ms between steps).
 namespace site {
 
 struct FaultEntry {

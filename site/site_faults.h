@@ -30,6 +30,9 @@ enum class FaultKind {
   CloseAfterReply,
   SamePage,   // answer pages: the page of pn=0 whatever "pn" asks for
   ExtraCode,  // answer pages: one check-code fragment more, with no answer id before it (25 ids, 26 codes)
+  // The normal reply, its body `bodyBytes` bytes (16 when not set) every
+  // `milliseconds` (100 when not set): never a stall, never done in time.
+  Drip,
 };
 
 struct Fault {
