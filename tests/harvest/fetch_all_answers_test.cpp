@@ -535,6 +535,37 @@ TEST_F(FetchTest, OneOddAnswerCostsThatAnswerNotThePage) {
   }
 }
 
+// Read answer by answer, a page whose titles follow their ids would give
+// each answer its neighbour's title: such a page is given up whole instead.
+TEST_F(FetchTest, APageLaidOutOtherwiseIsNotReadAnswerByAnswer) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 30));
+  Text page = "<ul>\n";
+  for (int i = 0; i < 3; ++i) {
+    const Text n = DecimalText(i);
+    page += "<a class=\"op-hide" + fixed::AnswerIdLeft() + "90" + n + fixed::CheckCodeLeft() + "c" + n +
+            fixed::CheckCodeRight() + "x\"></span></a>\n";
+    // The second answer's title line is marked up differently.
+    page += "<p><a " + fixed::TitleLeft() + "title " + n + (i == 1 ? Text(" </a></p>") : fixed::TitleRight()) + ">\n";
+  }
+  page += "</ul>\n";
+  site.AddStaticRoute("/titles-after", page);
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = "/titles-after";
+  moved.pageOffset = 0;
+  site.SetFault("/uhome/answer", moved);
+
+  FetchAllAnswers();
+
+  // The page of pn=25 alone: its 5 answers.
+  EXPECT_EQ(window.Rows().size(), 5u);
+  const auto lost = run.observer.Lost();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].pageOffset, 0);
+  EXPECT_EQ(lost[0].unreadableAnswers, 0);
+  EXPECT_NE(Utf8FromGbk(lost[0].reason).find("数目不一致"), std::string::npos) << Utf8FromGbk(lost[0].reason);
+}
+
 // A zero byte ends a text: in a page body it becomes a space first, so the
 // page's answers all come through, the title with a space in its place.
 TEST_F(FetchTest, AZeroByteInATitleCostsNothing) {
