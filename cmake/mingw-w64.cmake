@@ -38,9 +38,10 @@ set(CMAKE_SYSROOT ${mingw_sysroot})
 set(CMAKE_CXX_FLAGS_INIT
   "-nostdinc++ -isystem ${mingw_gcc}/include/c++ -isystem ${mingw_gcc}/include/c++/${triple} -isystem ${mingw_gcc}/include/c++/backward")
 # Everything static: the program imports only Windows' own DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=/usr/bin/${triple}-ld -L${mingw_gcc} -static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=/usr/bin/${triple}-ld -L${mingw_gcc} -static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=/usr/bin/${triple}-ld -L${mingw_gcc} -static")
+set(link_flags "-fuse-ld=/usr/bin/${triple}-ld -L${mingw_gcc} -static -Wno-unused-command-line-argument")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lstdc++ -lpthread" CACHE STRING "")
 set(CMAKE_C_STANDARD_LIBRARIES "-lpthread" CACHE STRING "")
 
