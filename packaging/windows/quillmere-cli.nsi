@@ -57,6 +57,8 @@ Section "Uninstall"
   Delete "$INSTDIR\quillmere-cli.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The folder of per-user programs, when the install made it and nothing else is in it.
+  RMDir "$LOCALAPPDATA\Programs"
 
   ; Off the PATH again, wherever it stands in it.
   ReadRegStr $0 HKCU "Environment" "Path"
