@@ -69,7 +69,7 @@ void TerminalReport::DrawProgressLocked() {
   }
   if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   if (line == progressLine_) return;
-  err_ << ("\r\x1b[K" + line) << std::flush;
+  err_ << (EraseLine(DisplayWidth(progressLine_)) + line) << std::flush;
   progressLine_ = line;
 }
 
