@@ -27,7 +27,7 @@ struct Kept {
 };
 
 TEST(ThreadExitTest, ThreadLocalObjectsAreDestroyedWholeWhenTheirThreadEnds) {
-  constexpr int kThreads = 8;
+  constexpr int kThreads = 64;
   std::once_flag once;
   std::atomic<int> onceRuns{0};
   std::vector<std::thread> threads;
