@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test test-sanitize test-tsan demo bench fuzz package format clean
+.PHONY: deps configure build test test-sanitize test-tsan test-windows package-windows demo bench fuzz package format clean
 
 deps:
 	./scripts/install-deps
@@ -31,6 +31,14 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && ctest --output-on-failure -j$(JOBS) -LE gui --timeout 600
 
+# quillmere-cli.exe for Windows (mingw-w64), its tests under Wine; all in build-windows.
+test-windows:
+	JOBS=$(JOBS) ./scripts/test-windows
+
+# The Windows installer, build-windows/quillmere-cli-<version>-setup.exe, installed and removed under Wine.
+package-windows:
+	JOBS=$(JOBS) ./scripts/package-windows
+
 demo: build
 	./scripts/run-demo $(BUILD)
 
@@ -51,4 +59,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-windows

@@ -2,6 +2,13 @@
 # One test executable per unit; tests link the libraries, never the sources.
 function(quillmere_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # A test needing what this system's build lacks (the stand-in site and the
+  # loopback test servers are Linux's) is not built here.
+  foreach(lib IN LISTS T_LIBS)
+    if(lib MATCHES "^quillmere_" AND NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quillmere_build)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

@@ -1,12 +1,12 @@
 #include "cli/answer_listing.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
+#include "cli/code_point_width.h"
 #include "export/answer_export.h"
 #include "text/fixed_texts.h"
 
@@ -15,14 +15,6 @@ namespace {
 // The columns the table shows, in the window's order; the status column is
 // left out (every listed row reads 获取成功).
 constexpr std::array<int, 4> kTableColumns{0, 1, 2, 3};
-
-int CodePointWidth(UChar32 c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
-  const auto category = static_cast<UCharCategory>(u_charType(c));
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) return 0;
-  const int width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
-}
 
 // Titles narrower than this are not cut further: a line that wraps reads better than a title of
 // two characters.

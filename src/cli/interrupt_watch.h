@@ -1,6 +1,6 @@
 #pragma once
 
-#include <termios.h>
+#include <memory>
 
 #include "cli/cli_messages.h"
 
@@ -36,6 +36,7 @@ class EchoOff {
   EchoOff& operator=(const EchoOff&) = delete;
 
  private:
-  termios saved_{};
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
   bool active_ = false;
 };

@@ -1,30 +1,13 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <iostream>
+// After a C++ header, which says whether the C library is glibc.
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include <cstdlib>
-#include <iostream>
-
 #include "cli/cli_program.h"
+#include "cli/console.h"
 #include "cli/interrupt_watch.h"
-
-namespace {
-
-// The width of the terminal on standard output, or 0 when it is none.
-int TerminalColumns() {
-  if (isatty(STDOUT_FILENO) != 1) return 0;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  if (const char* columns = std::getenv("COLUMNS")) {
-    const int value = std::atoi(columns);
-    if (value > 0) return value;
-  }
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -38,17 +21,15 @@ int main(int argc, char** argv) {
   // Before any other thread starts: every thread inherits the blocked SIGINT.
   WatchInterrupts();
   std::ios::sync_with_stdio(false);
+  PrepareConsole();
   const char* cookie = std::getenv("QUILLMERE_COOKIE");
-  CliContext context{std::cin,
-                     std::cout,
-                     std::cerr,
-                     isatty(STDIN_FILENO) == 1,
-                     isatty(STDERR_FILENO) == 1,
-                     cookie ? std::optional<std::string>(cookie) : std::nullopt,
-                     LanguageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")),
-                     isatty(STDOUT_FILENO) == 1,
-                     TerminalColumns()};
-  const int code = RunCli(argc, argv, context);
+  CliContext context{std::cin,          std::cout,     std::cerr,
+                     IsTerminal(0),     IsTerminal(2), cookie ? std::optional<std::string>(cookie) : std::nullopt,
+                     SessionLanguage(), IsTerminal(1), TerminalColumns()};
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+  std::vector<const char*> argumentPointers;
+  for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
+  const int code = RunCli(static_cast<int>(argumentPointers.size()), argumentPointers.data(), context);
   std::cout.flush();
   // Request threads of a stopped run may still be winding down: end without waiting for them.
   std::_Exit(code);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/answer_listing.h"
+#include "cli/console.h"
 #include "http/web_access.h"
 #include "net/simple_get.h"
 #include "report/outcome_words.h"
@@ -47,7 +48,7 @@ TerminalReport::~TerminalReport() {
 
 void TerminalReport::ClearProgressLocked() {
   if (progressLine_.empty()) return;
-  err_ << "\r\x1b[K" << std::flush;
+  err_ << EraseLine(DisplayWidth(progressLine_)) << std::flush;
   progressLine_.clear();
 }
 
@@ -68,7 +69,7 @@ void TerminalReport::DrawProgressLocked() {
   }
   if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   if (line == progressLine_) return;
-  err_ << ("\r\x1b[K" + line) << std::flush;
+  err_ << (EraseLine(DisplayWidth(progressLine_)) + line) << std::flush;
   progressLine_ = line;
 }
 

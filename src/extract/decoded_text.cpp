@@ -1,7 +1,5 @@
 #include "extract/decoded_text.h"
 
-#include <unicode/ucnv.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,6 +8,8 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+
+#include "text/gbk_text.h"
 
 namespace {
 
@@ -33,33 +33,17 @@ struct GbkTable {
   }
 };
 
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
-// Asks ICU for every byte pair once. A pair counts only when ICU turns it into
-// exactly one unit taken from both bytes.
+// Asks the code page conversion for every byte pair once. A pair counts only
+// when it turns into exactly one unit taken from both bytes.
 GbkTable LoadGbkTable() {
   GbkTable table;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open("windows-936-2000", &status));
-  if (U_FAILURE(status)) return table;
-  auto decode = [&](const char* bytes, size_t length, char16_t* out, size_t capacity) {
-    ucnv_reset(converter.get());
-    UErrorCode error = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(converter.get(), out, static_cast<int32_t>(capacity), bytes, static_cast<int32_t>(length),
-                              &error);
-    return U_FAILURE(error) ? -1 : n;
-  };
-  char16_t out[4];
-  const char one80[] = {'\x80'};
-  const char oneFF[] = {'\xFF'};
-  if (decode(one80, 1, out, 4) == 1) table.byte80 = out[0];
-  if (decode(oneFF, 1, out, 4) == 1) table.byteFF = out[0];
+  const auto decode = [](std::string_view bytes) { return Utf16FromGbk(bytes); };
+  if (const std::u16string one = decode("\x80"); one.size() == 1) table.byte80 = one[0];
+  if (const std::u16string one = decode("\xFF"); one.size() == 1) table.byteFF = one[0];
   for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
     for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
       const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
-      if (decode(pair, 2, out, 4) == 1 && out[0] != 0xFFFD) {
+      if (const std::u16string out = decode(std::string_view(pair, 2)); out.size() == 1 && out[0] != 0xFFFD) {
         table.pairs[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)] = out[0];
       }
     }

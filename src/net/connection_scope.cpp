@@ -1,10 +1,10 @@
 #include "net/connection_scope.h"
 
 #include <curl/curl.h>
-#include <poll.h>
 
 #include "net/curl_handles.h"
 #include "net/inet.h"
+#include "net/system_net.h"
 
 namespace inet {
 
@@ -72,8 +72,7 @@ void DropKeptConnectionIfClosed() {
   // byte is the site's close (a FIN, or TLS's close_notify before it, which
   // libcurl's own check takes for a live connection). Sending on it would
   // meet a reset after the request went out.
-  pollfd idle{transport.kept, POLLIN, 0};
-  if (poll(&idle, 1, 0) != 0) transport.DropConnections();
+  if (SocketReadableNow(static_cast<std::intptr_t>(transport.kept))) transport.DropConnections();
 }
 
 RequestEasy::RequestEasy() : handle_(curl_easy_init()) {}

@@ -1,6 +1,5 @@
 #include "net/cookie_rules.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <libpsl.h>
 
@@ -8,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "net/system_net.h"
 #include "text/gbk_text.h"
 
 namespace inet {
@@ -35,14 +35,15 @@ bool IsPublicSuffix(const std::string& domain) {
 bool IsAddressLiteral(const std::string& host) {
   const std::string bare = Unbracketed(host);
   unsigned char buffer[16];
-  return inet_pton(AF_INET, bare.c_str(), buffer) == 1 || inet_pton(AF_INET6, bare.c_str(), buffer) == 1;
+  unsigned char four[4];
+  return inet::ParseIpv4(bare, four) || inet::ParseIpv6(bare, buffer);
 }
 
 bool IsLoopbackHost(const std::string& host) {
   const std::string bare = AsciiLower(Unbracketed(host));
   if (bare == "localhost" || bare == "::1") return true;
   unsigned char address[4];
-  return inet_pton(AF_INET, bare.c_str(), address) == 1 && address[0] == 127;
+  return inet::ParseIpv4(bare, address) && address[0] == 127;
 }
 
 std::string TrimCookieText(const std::string& text) {

@@ -12,6 +12,7 @@
 #include "net/header_text.h"
 #include "net/inet.h"
 #include "net/redirect_policy.h"
+#include "net/system_net.h"
 
 namespace inet {
 
@@ -244,6 +245,8 @@ class CurlImplementation : public Inet {
     } else {
       const std::string noProxy = NoProxyList();
       curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+      const std::string systemProxy = SystemProxy(scheme);
+      if (!systemProxy.empty()) curl_easy_setopt(easy, CURLOPT_PROXY, systemProxy.c_str());
     }
     ApplyRouting(easy);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,

@@ -7,6 +7,7 @@
 #include "net/cookie_rules.h"
 #include "net/curl_handles.h"
 #include "net/routing.h"
+#include "net/system_net.h"
 
 namespace inet {
 
@@ -110,6 +111,7 @@ void ApplyRouting(CURL* easy) {
   const std::shared_ptr<RoutingState> state = CurrentRoutingState();
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const long options = SystemSslOptions(); options != 0) curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, options);
   if (state->resolve) curl_easy_setopt(easy, CURLOPT_RESOLVE, state->resolve);
   if (state->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, state->connectTo);
   if (!state->routing.trustedCertificatePem.empty()) {

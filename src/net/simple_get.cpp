@@ -10,6 +10,7 @@
 
 #include "net/curl_handles.h"
 #include "net/header_text.h"
+#include "net/system_net.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -82,6 +83,8 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
   const std::string noProxy = inet::NoProxyList();
   curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+  const std::string systemProxy = inet::SystemProxy(AsciiLower(address.substr(0, 8)) == "https://" ? "https" : "http");
+  if (!systemProxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, systemProxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -75,3 +75,36 @@ TEST(GbkText, ConversionsRoundTripThroughGbk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes that start no GBK character read as U+FFFD each, and the byte after
+// a lead byte whose pair is none is read afresh: ICU's way, which the Windows
+// conversion (it would give "?") is made to follow.
+TEST(GbkText, MalformedBytesReadAsReplacementCharacters) {
+  const struct {
+    const char* name;
+    std::string gbk;
+    std::string utf8;
+  } cases[] = {
+      {"whole pair", "\xC4\xE3", "你"},
+      {"lead byte at the end", "a\x81", "a\xEF\xBF\xBD"},
+      {"lead byte before a blank", "\x81 a", "\xEF\xBF\xBD a"},
+      {"lead byte before a digit",
+       "\xA1"
+       "0",
+       "\xEF\xBF\xBD"
+       "0"},
+      {"lead byte before DEL", "\xB0\x7F", "\xEF\xBF\xBD\x7F"},
+      {"lead byte before a zero byte", std::string("\xB0\0", 2), std::string("\xEF\xBF\xBD\0", 4)},
+      {"80 is the euro sign", "\x80", "€"},
+      {"FF as Microsoft's table has it",
+       "a\xFF"
+       "b",
+       "a\xEF\xA3\xB5"
+       "b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8FromGbk(c.gbk), c.utf8) << c.name;
+}
+
+}  // namespace

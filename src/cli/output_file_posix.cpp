@@ -1,9 +1,9 @@
-#include "cli/output_file.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "cli/output_file.h"
 
 std::string OutputFileProblem(const std::string& path, Language language) {
   const auto cannot = [&](const std::string& why) { return Say(language, Msg::CannotWrite, {path, why}); };

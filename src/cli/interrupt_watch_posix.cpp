@@ -1,6 +1,5 @@
-#include "cli/interrupt_watch.h"
-
 #include <pthread.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli/interrupt_watch.h"
 #include "run/run_control.h"
 
 namespace {
@@ -68,11 +68,15 @@ void SetInterruptLanguage(Language chosen) {
   language = chosen;
 }
 
-EchoOff::EchoOff(bool terminal) {
-  if (!terminal || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  termios quiet = saved_;
+struct EchoOff::Saved {
+  termios terminal{};
+};
+
+EchoOff::EchoOff(bool terminal) : saved_(std::make_unique<Saved>()) {
+  if (!terminal || tcgetattr(STDIN_FILENO, &saved_->terminal) != 0) return;
+  termios quiet = saved_->terminal;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  savedTerminal = saved_;
+  savedTerminal = saved_->terminal;
   terminalSaved = true;
   active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
   if (!active_) terminalSaved = false;
@@ -81,5 +85,5 @@ EchoOff::EchoOff(bool terminal) {
 EchoOff::~EchoOff() {
   if (!active_) return;
   terminalSaved = false;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_->terminal);
 }
