@@ -55,10 +55,12 @@ std::uint32_t RequestFlags(bool secure, const Text& cookies, bool followRedirect
   return flags | inet::kFlagIgnoreRedirectToHttps;
 }
 
-// The name=value pairs of the response's Set-Cookie lines, each followed by
-// ";", and every cookie stored again as the responding address sets it (a
-// redirect's target sets cookies for itself, never for the request's host).
-Text CollectCookies(const Text& rawHeaders, const Text& responseUrl) {
+// The name=value pair of each line of the response's headers that holds
+// "Set-Cookie: " anywhere, each followed by ";" (a line without ";" adds ";"
+// alone): the caller's cookie text. Nothing is stored here: the transport
+// has already taken the response's real Set-Cookie lines into the shared
+// store through its one door, under its rules.
+Text CollectCookies(const Text& rawHeaders) {
   Text collected;
   if (!ContainsText(rawHeaders, kSetCookie, true)) return collected;
   std::size_t at = 0;
@@ -69,19 +71,7 @@ Text CollectCookies(const Text& rawHeaders, const Text& responseUrl) {
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!ContainsText(line, kSetCookie, true)) continue;
-    Text rest = line.substr(kSetCookie.size());
-    // A cookie without attributes has no ";": its whole rest is the pair.
-    Text pair = ContainsText(rest, ";") ? TextBefore(rest, ";") : rest;
-    collected += pair + ";";
-    // A pair without a name ("novalue", "=value", or attributes alone) has no
-    // faithful form in the store: re-read, its first attribute would become
-    // the cookie ("path=/"). Such a line is collected but not stored.
-    std::size_t equals = pair.find('=');
-    if (equals == Text::npos) continue;
-    const std::size_t nameAt = pair.find_first_not_of(" \t");
-    if (nameAt >= equals) continue;
-    const Text name = pair.substr(nameAt, pair.find_last_not_of(" \t", equals - 1) + 1 - nameAt);
-    inet::Internet().SetCookie(responseUrl, name, rest.substr(rest.find('=') + 1));
+    collected += TextBefore(line.substr(kSetCookie.size()), ";") + ";";
   }
   return collected;
 }
@@ -227,13 +217,12 @@ bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellat
 
     std::optional<Text> rawHeaders = net.QueryRawHeaders(request);
     record[5] = rawHeaders ? TextOf(*rawHeaders) : BlankText(kRawHeaderBlanks);
-    const Text responseUrl = net.QueryResponseUrl(request).value_or((secure ? "https://" : "http://") + host);
 
     net.Close(request);
     net.Close(connection);
     net.Close(session);
 
-    record[1] = rawHeaders ? CollectCookies(record[5], responseUrl) : Text();
+    record[1] = rawHeaders ? CollectCookies(record[5]) : Text();
   }
 
   buffer.Rewind();

@@ -32,6 +32,22 @@ bool IsPublicSuffix(const std::string& domain) {
 
 }  // namespace
 
+std::optional<std::string_view> SetCookieField(std::string_view line) {
+  constexpr std::string_view kName = "set-cookie:";
+  if (line.size() < kName.size() || AsciiLower(line.substr(0, kName.size())) != kName) return std::nullopt;
+  line.remove_prefix(kName.size());
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  return line;
+}
+
+bool HasControlBytes(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
+  }
+  return false;
+}
+
 bool IsAddressLiteral(const std::string& host) {
   const std::string bare = Unbracketed(host);
   unsigned char buffer[16];

@@ -146,6 +146,10 @@ Text ReasonThisTime(const RowFailure& failure) {
 
 }  // namespace
 
+Text DescribeSessionKept(const Text& host) {
+  return Gbk("来自 ") + host + Gbk(" 的回复试图更换登录会话, 已忽略; 本次一直使用登录时的会话");
+}
+
 bool IsLoginPage(const Text& finalUrl, const Text& reply) {
   if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
   // The site's login hosts, whatever the path there.

@@ -28,6 +28,9 @@ Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPa
 Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost, int listed, int marked);
 // True when the fetch brought every answer.
 bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
+// The line a run's end adds when a reply from `host` tried to change the
+// login's session and was ignored (GBK).
+Text DescribeSessionKept(const Text& host);
 
 // The site's login page: a final address whose path starts with "/passport"
 // (where the site sends a visitor without a valid login), or a page that

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "net/cookie_store.h"
+
 namespace {
 
 std::atomic<bool> runActive{false};
@@ -41,6 +43,8 @@ bool TryBeginRun(RunKind) {
   bool expected = false;
   if (!runActive.compare_exchange_strong(expected, true)) return false;
   ClearStop();
+  // What the run reports about its session starts from here.
+  MarkSessionWatch();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "net/cookie_rules.h"
 #include "net/inet.h"
 #include "net/simple_get.h"
 #include "support/raw_http_server.h"
@@ -172,6 +173,109 @@ TEST_F(SimpleGetTest, CookieNamesTheStoreCannotHoldAreRefused) {
   EXPECT_TRUE(StoreCookieForUrl("http://h/", "a b", "v"));
   ASSERT_EQ(StoredCookies().size(), 1u);
   EXPECT_EQ(StoredCookies()[0].name, "a b");
+}
+
+
+// --- A reply's cookies: one door, one set of rules -------------------------
+
+std::vector<std::string> StoredPairs() {
+  std::vector<std::string> pairs;
+  for (const Cookie& c : StoredCookies()) pairs.push_back(c.domain + " " + c.path + " " + c.name + "=" + c.value);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+TEST_F(SimpleGetTest, OnlyRealSetCookieLinesWithinTheLimitsReachTheStore) {
+  const std::string big(90 * 1024, 'v');
+  struct Case {
+    const char* what;
+    std::string headers;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"a header that merely holds the words",
+       "X-Requests: BDUSS=INJECTED; Domain=baidu.com; Path=/; note=Set-Cookie: \r\n",
+       {}},
+      {"the words inside a real header's value", "X-Note: a; Set-Cookie: injected=1\r\n", {}},
+      {"a folded line", "X-Note: a\r\n Set-Cookie: folded=1\r\n", {}},
+      {"real lines in any case", "Set-Cookie: a=1\r\nset-cookie:b=2\r\nSET-COOKIE:  c=3; Path=/x\r\n",
+       {"h.example / a=1", "h.example / b=2", "h.example /x c=3"}},
+      {"a 90 KB cookie", "Set-Cookie: big=" + big + "\r\n", {}},
+      {"4096 bytes in all", "Set-Cookie: n=" + std::string(4096 - 2 - 8, 'v') + "; Path=/\r\n",
+       {"h.example / n=" + std::string(4096 - 2 - 8, 'v')}},
+      {"4097 bytes in all", "Set-Cookie: n=" + std::string(4096 - 2 - 8 + 1, 'v') + "; Path=/\r\n", {}},
+      {"a control byte in the value", std::string("Set-Cookie: c=a\x01z\r\n"), {}},
+      {"DEL in the name", std::string("Set-Cookie: c\x7f=1\r\n"), {}},
+      {"a control byte in an attribute", std::string("Set-Cookie: c=1; Path=/\x1b[2J\r\n"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCookies();
+    StoreReplyCookies("http://h.example/", "HTTP/1.1 200 OK\r\n" + c.headers + "\r\n", nullptr);
+    EXPECT_EQ(StoredPairs(), c.stored);
+  }
+}
+
+TEST_F(SimpleGetTest, AReplyStoresFiftyCookiesAtMostAndStopsOnStop) {
+  std::string headers = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 6000; ++i) headers += "Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(StoreReplyCookies("http://h.example/", headers, nullptr), 50);
+  const std::vector<std::string> first = StoredPairs();
+  ASSERT_EQ(first.size(), 50u);
+  EXPECT_NE(std::find(first.begin(), first.end(), "h.example / c49=49"), first.end());
+
+  // The next reply's cookies of new names: the store stops growing at its cap.
+  for (int reply = 1; reply < 10; ++reply) {
+    std::string more = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 50; ++i) more += "Set-Cookie: r" + std::to_string(reply) + "x" + std::to_string(i) + "=1\r\n";
+    StoreReplyCookies("http://h.example/", more, nullptr);
+  }
+  EXPECT_EQ(StoredCookies().size(), inet::kMaxStoredCookies);
+
+  ClearCookies();
+  inet::Cancellation stopped;
+  stopped.Cancel();
+  EXPECT_EQ(StoreReplyCookies("http://h.example/", headers, &stopped), 0);
+  EXPECT_TRUE(StoredCookies().empty());
+}
+
+// Only the login sets the session: a reply can neither replace its cookies,
+// shadow them with a cookie of the same name elsewhere, nor remove them. The
+// first try is noted once; the same cookie again is no try at all.
+TEST_F(SimpleGetTest, NoReplySetsOrShadowsTheSession) {
+  struct Case {
+    const char* url;
+    const char* line;
+    const char* noted;  // host, or "" when nothing is noted
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"https://sib.baidu.com/", "BDUSS=TOSSED; Domain=baidu.com; Path=/", "sib.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=TOSSED; Path=/submit", "zhidao.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=TOSSED", "zhidao.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=; Domain=baidu.com; Path=/; Max-Age=0", "zhidao.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=ORIG; Domain=baidu.com; Path=/; Secure", "", {}},
+      {"https://sib.baidu.com/", "BAIDUID=x; Domain=baidu.com; Path=/", "", {"baidu.com / BAIDUID=x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + " " + c.line);
+    ClearCookies();
+    StoreCookie({.domain = "baidu.com", .hostOnly = false, .secure = true, .name = "BDUSS", .value = "ORIG"});
+    MarkSessionWatch();
+    StoreReplyCookies(c.url, "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(c.line) + "\r\n\r\n", nullptr);
+    StoreReplyCookies(c.url, "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(c.line) + "\r\n\r\n", nullptr);
+    std::vector<std::string> expected = c.added;
+    expected.push_back("baidu.com / BDUSS=ORIG");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredPairs(), expected);
+    EXPECT_EQ(TakeSessionCookieAttempt(), c.noted);
+    EXPECT_EQ(TakeSessionCookieAttempt(), "");  // once
+  }
+  // A cookie the login did not set is a reply's to change.
+  ClearCookies();
+  StoreReplyCookies("https://zhidao.baidu.com/", "Set-Cookie: BDUSS=FROM-A-REPLY; Path=/\r\n", nullptr);
+  StoreReplyCookies("https://zhidao.baidu.com/", "Set-Cookie: BDUSS=NEWER; Path=/\r\n", nullptr);
+  EXPECT_EQ(StoredPairs(), std::vector<std::string>{"zhidao.baidu.com / BDUSS=NEWER"});
 }
 
 }  // namespace
