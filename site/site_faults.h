@@ -44,6 +44,8 @@ struct Fault {
   int bodyBytes = -1;
   // Redirect: the Location, taken as it stands (relative or absolute).
   std::string location = "/passport";
+  // Redirect: the value of each Set-Cookie line sent with it.
+  std::vector<std::string> setCookies;
 };
 
 // The faults set per path, each taken by the requests it matches until its

@@ -209,6 +209,7 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     } else if (fault.kind == FaultKind::Redirect) {
       reply.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
       reply.headers.emplace_back("Location", fault.location);
+      for (const std::string& cookie : fault.setCookies) reply.headers.emplace_back("Set-Cookie", cookie);
       reply.body = RedirectPage(fault.location);
     } else if (parsed.refusal) {
       reply.status = parsed.refusal;

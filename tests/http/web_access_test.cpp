@@ -285,6 +285,32 @@ TEST_F(WebAccessOverHttp, SetCookieFormsAreStoredAsMeantOrNotAtAll) {
   }
 }
 
+// A hostile reply: a header that holds the words "Set-Cookie: ", a 90 KB
+// cookie and 6,000 cookie lines. The caller's cookie text is what the routine
+// collects; the store takes what passes the rules of the first 50 real lines, and
+// the next request carries no more than those.
+TEST_F(WebAccessOverHttp, AHostileReplySetsOnlyWhatTheRulesAllow) {
+  Text hostile = "X-Requests: BDUSS=INJECTED; Path=/; note=Set-Cookie: \r\nSet-Cookie: big=" +
+                 std::string(90 * 1024, 'v') + "\r\n";
+  for (int i = 0; i < 6000; ++i) hostile += "Set-Cookie: c" + std::to_string(i) + "=1\r\n";
+  RawHttpServer server(ScriptedReply::Answer("ok", hostile));
+  Text url = server.Url("/submit/user");
+  Text cookies;
+  EXPECT_EQ(WebAccess(url, {.responseCookies = &cookies}), "ok");
+  EXPECT_EQ(cookies.substr(0, 16), "BDUSS=INJECTED;;");
+  std::vector<std::string> names;
+  for (const Cookie& c : StoredCookies()) names.push_back(c.name);
+  // 50 lines read, the 90 KB one refused among them.
+  EXPECT_EQ(names.size(), 49u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BDUSS"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "big"), 0);
+
+  server.SetReply(ScriptedReply::Answer("ok"));
+  WebAccess(url);
+  const std::string sent = server.Requests().back().Header("Cookie");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '='), 49) << sent.size();
+}
+
 TEST_F(WebAccessOverHttp, RedirectsFollowedUnlessTurnedOff) {
   RawHttpServer target(ScriptedReply::Answer("arrived"));
   RawHttpServer origin(ScriptedReply::Answer("moved", "Location: " + target.Url("/there") + "\r\n", 302, "Found"));

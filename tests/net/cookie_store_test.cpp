@@ -239,6 +239,21 @@ TEST_F(SimpleGetTest, AReplyStoresFiftyCookiesAtMostAndStopsOnStop) {
   EXPECT_TRUE(StoredCookies().empty());
 }
 
+// As with the request transport: the next hop sends what the store holds.
+TEST_F(SimpleGetTest, EachHopSendsWhatTheStoreHolds) {
+  RawHttpServer server;
+  server.SetReplyFor("/a", ScriptedReply::Answer("moved",
+                                                 "Location: /b\r\nSet-Cookie: BDUSS=TOSSED; Path=/\r\n"
+                                                 "Set-Cookie: fresh=1; Path=/\r\n",
+                                                 302, "Found"));
+  server.SetReplyFor("/b", ScriptedReply::Answer("arrived"));
+  StoreCookie({.domain = "127.0.0.1", .name = "BDUSS", .value = "ORIG"});
+  EXPECT_EQ(SimpleHttpGet(server.Url("/a")), "arrived");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string sent = server.Requests()[1].Header("Cookie");
+  EXPECT_TRUE(sent == "BDUSS=ORIG; fresh=1" || sent == "fresh=1; BDUSS=ORIG") << sent;
+}
+
 // Only the login sets the session: a reply can neither replace its cookies,
 // shadow them with a cookie of the same name elsewhere, nor remove them. The
 // first try is noted once; the same cookie again is no try at all.

@@ -78,6 +78,25 @@ TEST(CurlInet, SharedCookiesUnlessTurnedOff) {
   ClearCookies();
 }
 
+// The next hop of a redirect sends what the store holds after the hop before,
+// not what libcurl read from that hop by rules of its own: a reply's try at
+// the session goes nowhere, not even to the next hop of the same request.
+TEST(CurlInet, EachHopSendsWhatTheStoreHolds) {
+  ClearCookies();
+  RawHttpServer server;
+  server.SetReplyFor("/a", ScriptedReply::Answer("moved",
+                                                 "Location: /b\r\nSet-Cookie: BDUSS=TOSSED; Path=/\r\n"
+                                                 "Set-Cookie: fresh=1; Path=/\r\n",
+                                                 302, "Found"));
+  server.SetReplyFor("/b", ScriptedReply::Answer("arrived"));
+  StoreCookie({.domain = "127.0.0.1", .name = "BDUSS", .value = "ORIG"});
+  EXPECT_EQ(Perform("127.0.0.1", server.Port(), "/a", kPlain).body, "arrived");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string sent = server.Requests()[1].Header("Cookie");
+  EXPECT_TRUE(sent == "BDUSS=ORIG; fresh=1" || sent == "fresh=1; BDUSS=ORIG") << sent;
+  ClearCookies();
+}
+
 TEST(CurlInet, ProxyPerScheme) {
   RawHttpServer proxy(ScriptedReply::Answer("via proxy"));
   const std::string at = "127.0.0.1:" + std::to_string(proxy.Port());
