@@ -9,6 +9,7 @@
 
 #include "cli/cli_program.h"
 #include "cli/interrupt_watch.h"
+#include "platform/process_hardening.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ int TerminalColumns() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the transport or anything else reads the environment.
+  HardenProcess();
 #if defined(__GLIBC__)
   // Each page comes and goes in buffers of some 100 KB: keep the freed memory
   // for the next page instead of handing it back to the system and faulting
@@ -38,13 +41,14 @@ int main(int argc, char** argv) {
   // Before any other thread starts: every thread inherits the blocked SIGINT.
   WatchInterrupts();
   std::ios::sync_with_stdio(false);
-  const char* cookie = std::getenv("QUILLMERE_COOKIE");
+  // Read once, then gone from the environment and its record in /proc.
+  const std::optional<std::string> cookie = TakeSecretVariable("QUILLMERE_COOKIE");
   CliContext context{std::cin,
                      std::cout,
                      std::cerr,
                      isatty(STDIN_FILENO) == 1,
                      isatty(STDERR_FILENO) == 1,
-                     cookie ? std::optional<std::string>(cookie) : std::nullopt,
+                     cookie,
                      LanguageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")),
                      isatty(STDOUT_FILENO) == 1,
                      TerminalColumns()};

@@ -301,14 +301,14 @@ int StoreReplyCookies(const std::string& url, std::string_view rawHeaders, const
   return stored;
 }
 
-void MarkSessionWatch() {
+void inet::MarkSessionWatch() {
   SessionWatch& watch = Session();
   std::lock_guard lock(watch.mutex);
   watch.firstAttemptHost.clear();
   watch.taken = false;
 }
 
-std::string TakeSessionCookieAttempt() {
+std::string inet::TakeSessionCookieAttempt() {
   SessionWatch& watch = Session();
   std::lock_guard lock(watch.mutex);
   if (watch.taken || watch.firstAttemptHost.empty()) return {};

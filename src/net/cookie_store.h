@@ -46,11 +46,5 @@ bool StoreCookieForUrl(const std::string& url, const std::string& name, const st
 // cancelled. Returns how many were stored.
 int StoreReplyCookies(const std::string& url, std::string_view rawHeaders, const inet::Cancellation* stop);
 
-// A run starts watching for replies that try to change the session (a new
-// mark, or a new login, forgets what an earlier run saw). The host of the
-// first such reply since the mark, once: empty when none tried, or when it
-// was taken before.
-void MarkSessionWatch();
-std::string TakeSessionCookieAttempt();
 std::vector<Cookie> StoredCookies();
 void ClearCookies();

@@ -148,6 +148,14 @@ class Inet {
   // (StoreReplyCookies): the caller stores none of its own.
 };
 
+// The store refuses a reply's try to set, shadow or remove a cookie of the
+// session (the names the login stored). A run marks its start (a new mark, or
+// a new login, forgets what an earlier run saw); then the host of the first
+// such reply since the mark is taken once: empty when none tried, or when it
+// was taken before.
+void MarkSessionWatch();
+std::string TakeSessionCookieAttempt();
+
 // Makes the transport ready for the process (safe from any thread, but call
 // it first on the main thread before other threads start).
 void EnsureReady();

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "net/cookie_store.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ bool TryBeginRun(RunKind) {
   if (!runActive.compare_exchange_strong(expected, true)) return false;
   ClearStop();
   // What the run reports about its session starts from here.
-  MarkSessionWatch();
+  inet::MarkSessionWatch();
   return true;
 }
 

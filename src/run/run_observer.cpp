@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "net/cookie_store.h"
+#include "net/inet.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class RunReports : public RunObserver {
 
  private:
   static void TellSessionKept() {
-    const std::string host = TakeSessionCookieAttempt();
+    const std::string host = inet::TakeSessionCookieAttempt();
     if (!host.empty()) Installed().SessionKept(host);
   }
 };

@@ -276,15 +276,15 @@ TEST_F(SimpleGetTest, NoReplySetsOrShadowsTheSession) {
     SCOPED_TRACE(std::string(c.url) + " " + c.line);
     ClearCookies();
     StoreCookie({.domain = "baidu.com", .hostOnly = false, .secure = true, .name = "BDUSS", .value = "ORIG"});
-    MarkSessionWatch();
+    inet::MarkSessionWatch();
     StoreReplyCookies(c.url, "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(c.line) + "\r\n\r\n", nullptr);
     StoreReplyCookies(c.url, "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(c.line) + "\r\n\r\n", nullptr);
     std::vector<std::string> expected = c.added;
     expected.push_back("baidu.com / BDUSS=ORIG");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(StoredPairs(), expected);
-    EXPECT_EQ(TakeSessionCookieAttempt(), c.noted);
-    EXPECT_EQ(TakeSessionCookieAttempt(), "");  // once
+    EXPECT_EQ(inet::TakeSessionCookieAttempt(), c.noted);
+    EXPECT_EQ(inet::TakeSessionCookieAttempt(), "");  // once
   }
   // A cookie the login did not set is a reply's to change.
   ClearCookies();
