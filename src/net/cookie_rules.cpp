@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "net/url_parts.h"
 #include "text/gbk_text.h"
 
 namespace inet {
@@ -68,10 +69,9 @@ std::string TrimCookieText(const std::string& text) {
 }
 
 std::string DefaultCookiePath(const std::string& url) {
-  const size_t scheme = url.find("://");
-  const size_t pathAt = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  if (pathAt == std::string::npos) return "/";
-  const std::string path = url.substr(pathAt, url.find_first_of("?#", pathAt) - pathAt);
+  const std::optional<UrlParts> parts = ParseUrl(url);
+  if (!parts) return "/";
+  const std::string path = parts->pathAndQuery.substr(0, parts->pathAndQuery.find_first_of("?#"));
   const size_t last = path.rfind('/');
   return last == 0 ? std::string("/") : path.substr(0, last);
 }

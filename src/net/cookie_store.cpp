@@ -13,6 +13,7 @@
 
 #include "net/cookie_rules.h"
 #include "net/curl_handles.h"
+#include "net/url_parts.h"
 
 namespace {
 
@@ -183,19 +184,10 @@ std::optional<Cookie> ReadReplyCookie(const std::string& url, const std::string&
       inet::HasControlBytes(data)) {
     return std::nullopt;
   }
-  CURLU* parsed = curl_url();
-  std::string host;
-  std::string scheme;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    char* h = nullptr;
-    char* s = nullptr;
-    if (curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) host = AsciiLower(h);
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) scheme = AsciiLower(s);
-    curl_free(h);
-    curl_free(s);
-  }
-  curl_url_cleanup(parsed);
-  if (host.empty()) return std::nullopt;
+  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
+  if (!parts) return std::nullopt;
+  const std::string& host = parts->host;
+  const std::string& scheme = parts->scheme;
 
   Cookie cookie;
   std::string value = data;
@@ -228,17 +220,7 @@ bool KeptFromSession(const Cookie& cookie, const std::string& url) {
       return true;
     }
   }
-  std::string host = cookie.domain;
-  if (CURLU* parsed = curl_url()) {
-    char* h = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
-      host = AsciiLower(h);
-    }
-    curl_free(h);
-    curl_url_cleanup(parsed);
-  }
-  NoteSessionAttempt(host);
+  NoteSessionAttempt(inet::HostOfAddress(url));
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "net/header_text.h"
 #include "net/inet.h"
 #include "net/redirect_policy.h"
+#include "net/url_parts.h"
 
 namespace inet {
 
@@ -68,23 +69,8 @@ Handle HandleOf(Object* object) {
 
 // "scheme://host:port" of an absolute URL, empty when it does not parse.
 std::string OriginOf(const std::string& url) {
-  CURLU* parsed = curl_url();
-  std::string origin;
-  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = AsciiLower(std::string(scheme) + "://" + host) + ":" + port;
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
-  return origin;
+  const std::optional<UrlParts> parts = ParseUrl(url);
+  return parts ? parts->scheme + "://" + parts->host + ":" + std::to_string(parts->port) : std::string();
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {

@@ -33,8 +33,10 @@ bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
 Text DescribeSessionKept(const Text& host);
 
 // The site's login page: a final address whose path starts with "/passport"
-// (where the site sends a visitor without a valid login), or a page that
-// holds the login form (a form with a password field).
+// (where the site sends a visitor without a valid login) or whose host is
+// one of the site's login hosts (passport.baidu.com, wappass.baidu.com; the
+// host as the URL parser reads it, user-info and all), or a page that holds
+// the login form (a form with a password field).
 bool IsLoginPage(const Text& finalUrl, const Text& reply);
 
 // Why a reply other than the confirmation came to a request for `url`, from

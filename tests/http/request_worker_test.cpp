@@ -42,15 +42,18 @@ TEST(UrlParts, HostPathAndPort) {
       {"http://example.com:81", "example.com", "/", 81},
       {"http://h/a/b#frag", "h", "/a/b#frag", 80},
       {"example.com:8080/p", "example.com", "/p", 8080},
-      {"http://h:81x/", "h", "/", 81},
-      {"http://h:abc/", "h", "/", 0},
-      {"http://h:/", "h", "/", 0},
-      // Not "http://" at the start: the authority is cut at the first "/",
-      // which leaves "https:" and an empty port (the worker uses 443 anyway).
-      {"https://Secure.example.com/x", "secure.example.com", "/x", 0},
-      // Every scheme text is removed wherever it stands, and the path is
-      // found after the host.
+      // One URL parser for every use: a port that is no number leaves no
+      // host (nothing is sent); user-info is not the host; an IPv6 host is
+      // whole, brackets and all.
+      {"http://h:81x/", "", "/", 0},
+      {"http://h:abc/", "", "/", 0},
+      {"http://h:/", "h", "/", 80},
+      {"https://Secure.example.com/x", "secure.example.com", "/x", 443},
+      {"https://wappass.baidu.com:x@evil.example/", "evil.example", "/", 443},
+      {"http://[2001:DB8::1]:8080/p?q", "[2001:db8::1]", "/p?q", 8080},
+      {"http://h/a b?c=\xb0\xa1", "h", "/a b?c=\xb0\xa1", 80},
       {"http://h/?next=http://other/", "h", "/?next=http://other/", 80},
+      {"http://h?x=/y", "h", "/?x=/y", 80},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HostOfUrl(c.url), c.host) << c.url;

@@ -67,7 +67,8 @@ TEST(WebAccess, NormalisesTheUrlAndWritesItBack) {
       {"http://h:81/a", "http://h:81/a", "h", "/a"},
       {"https://h/a", "https://h/a", "h", "/a"},
       {"h:81/a", "http://h:81/a", "h", "/a"},
-      {" h/a", "http:// h/a", " h", "/a"},
+      // A blank is no part of a host: the URL parser reads none, and nothing is sent.
+      {" h/a", "http:// h/a", "", "/"},
       // The scheme test is case-sensitive: capitals get a second scheme.
       {"HTTP://h/a", "http://HTTP://h/a", "http", "//h/a"},
   };
