@@ -169,6 +169,29 @@ TEST_F(SecureSiteTest, ARedirectToAnotherHostCannotReplaceTheSession) {
   EXPECT_EQ(window.Rows().size(), 60u);
 }
 
+// A hide sent on to an http:// address of the site: the follow-up goes over
+// https to the same host, never in clear and never dropped.
+TEST_F(SecureSiteTest, ARedirectToTheSitesHttpAddressIsFollowedOverHttps) {
+  LogIn(site.Session("alice"));
+  FetchAllAnswers();
+  ASSERT_EQ(window.Rows().size(), 60u);
+  window.ListSetRowCheck(kList, 0, 1);
+  SelectionCount = 1;
+  site::Fault toHttp;
+  toHttp.kind = site::FaultKind::Redirect;
+  toHttp.location = "http://zhidao.baidu.com/uhome/answer?filter=1&pn=0";
+  toHttp.times = 1;
+  site.SetFault("/submit/user", toHttp);
+  site.ClearRequests();
+  HideSelectedAnswers();
+  const auto requests = site.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].requestLine, "GET /uhome/answer?filter=1&pn=0 HTTP/1.1");
+  EXPECT_TRUE(requests[1].tls);
+  EXPECT_EQ(site::HeaderValue(requests[1], "Host"), "zhidao.baidu.com");
+  EXPECT_TRUE(plain.Requests().empty());
+}
+
 // A sibling host of the site's own domain, reached by a redirect in the middle
 // of a hide, tries to replace the session and to shadow it on the hide's
 // path. A browser would allow both; the run keeps the session it started

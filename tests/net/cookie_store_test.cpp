@@ -112,22 +112,24 @@ TEST_F(SimpleGetTest, SharedCookiesGoOutAndStoredOnesComeBack) {
   EXPECT_EQ(server.Requests().back().Header("Cookie"), "fresh=1");
 }
 
-// A page of this machine that sends the request on to the site in clear
-// text, through a proxy on this machine: nothing leaves, the cookie least of all.
+// A page of this machine, reached through a proxy on this machine, sends the
+// request on to the site in clear text: the connection would be this
+// machine's (the proxy), but the host the request names is not, and nothing
+// leaves, the cookie least of all.
 TEST_F(SimpleGetTest, ARedirectInClearTextNeverLeavesThroughALocalProxy) {
-  RawHttpServer proxy(ScriptedReply::Answer("from the proxy"));
-  RawHttpServer site(ScriptedReply::Answer("moved", "Location: http://zhidao.baidu.com/page\r\n", 302, "Found"));
+  RawHttpServer proxy(ScriptedReply::Answer("moved", "Location: http://zhidao.baidu.com/page\r\n", 302, "Found"));
   StoreCookie({.domain = "baidu.com", .hostOnly = false, .name = "BDUSS", .value = "secret"});
   const std::string saved = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
   setenv("no_proxy", "none.invalid", 1);
   setenv("http_proxy", proxy.Url("").c_str(), 1);
-  SimpleHttpGet("http://127.0.0.2:" + std::to_string(site.Port()) + "/start");
+  SimpleHttpGet("http://127.0.0.2:9/start");
   unsetenv("http_proxy");
   setenv("no_proxy", saved.c_str(), 1);
-  for (const auto& r : proxy.Requests()) {
-    EXPECT_EQ(r.requestLine.find("zhidao.baidu.com"), std::string::npos) << r.requestLine;
-    EXPECT_EQ(r.Header("Cookie"), "") << r.requestLine;
-  }
+  // The page's own request went through the proxy; the redirect's did not.
+  const auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].requestLine.find("127.0.0.2"), std::string::npos) << requests[0].requestLine;
+  EXPECT_EQ(requests[0].Header("Cookie"), "");
 }
 
 TEST_F(SimpleGetTest, FailuresGiveWhatArrivedOrNothing) {
