@@ -62,11 +62,11 @@ void PrepareProcess() {
     SetIfUnset("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
   AddBrowserFlags(geteuid() == 0 ? "--no-sandbox --disable-gpu --disable-background-networking "
-                                    "--disable-component-update --disable-domain-reliability --no-pings "
-                                    "--disable-gpu-shader-disk-cache"
-                                  : "--disable-background-networking --disable-component-update "
-                                    "--disable-domain-reliability --no-pings "
-                                    "--disable-gpu-shader-disk-cache");
+                                   "--disable-component-update --disable-domain-reliability --no-pings "
+                                   "--disable-gpu-shader-disk-cache"
+                                 : "--disable-background-networking --disable-component-update "
+                                   "--disable-domain-reliability --no-pings "
+                                   "--disable-gpu-shader-disk-cache");
   // The browser engine prints its whole configuration at start, at info level
   // of its context category; users need none of it (its warnings still show).
   // Set as the program's own rule, not through QT_LOGGING_RULES: Qt may read

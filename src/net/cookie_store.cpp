@@ -140,7 +140,8 @@ void TakeReplyCookies(CURL* handle, std::string_view headers, const Cancellation
   }
   if (!setsCookies) return;
   char* url = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) ::StoreReplyCookies(url, headers, stop);
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+    ::StoreReplyCookies(url, headers, stop);
   // libcurl has read the same lines into the handle's jar by its own rules:
   // only what reached the store goes out with the next hop.
   if (sendsStoreCookies) UseStoreCookies(handle);

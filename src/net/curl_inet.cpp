@@ -49,9 +49,9 @@ struct Request : Object {
   curl_slist* headerList = nullptr;
   Text rawHeaders;
   Bytes body;
-  Text responseUrl;  // of the last response
-  CURL* easy = nullptr;       // while a transfer runs
-  bool headersDone = false;   // the current response's headers are complete
+  Text responseUrl;          // of the last response
+  CURL* easy = nullptr;      // while a transfer runs
+  bool headersDone = false;  // the current response's headers are complete
   std::size_t readAt = 0;
   bool sent = false;
   bool refused = false;  // body or headers over the limits

@@ -24,8 +24,7 @@ std::string Part(CURLU* parsed, CURLUPart part, unsigned flags = 0) {
 std::optional<UrlParts> ParseUrl(std::string_view url) {
   std::string address(url);
   const size_t schemeEnd = address.find("://");
-  const bool hasScheme = schemeEnd != std::string::npos && schemeEnd > 0 &&
-                         address.find_first_of("/?#") > schemeEnd;
+  const bool hasScheme = schemeEnd != std::string::npos && schemeEnd > 0 && address.find_first_of("/?#") > schemeEnd;
   if (!hasScheme) address = "http://" + address;
   const size_t authorityAt = address.find("://") + 3;
   // The authority ends at the first "/", "?" or "#", as every reader of

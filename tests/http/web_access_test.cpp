@@ -291,8 +291,9 @@ TEST_F(WebAccessOverHttp, SetCookieFormsAreStoredAsMeantOrNotAtAll) {
 // collects; the store takes what passes the rules of the first 50 real lines, and
 // the next request carries no more than those.
 TEST_F(WebAccessOverHttp, AHostileReplySetsOnlyWhatTheRulesAllow) {
-  Text hostile = "X-Requests: BDUSS=INJECTED; Path=/; note=Set-Cookie: \r\nSet-Cookie: big=" +
-                 std::string(90 * 1024, 'v') + "\r\n";
+  Text hostile =
+      "X-Requests: BDUSS=INJECTED; Path=/; note=Set-Cookie: \r\nSet-Cookie: big=" + std::string(90 * 1024, 'v') +
+      "\r\n";
   for (int i = 0; i < 6000; ++i) hostile += "Set-Cookie: c" + std::to_string(i) + "=1\r\n";
   RawHttpServer server(ScriptedReply::Answer("ok", hostile));
   Text url = server.Url("/submit/user");

@@ -177,7 +177,6 @@ TEST_F(SimpleGetTest, CookieNamesTheStoreCannotHoldAreRefused) {
   EXPECT_EQ(StoredCookies()[0].name, "a b");
 }
 
-
 // --- A reply's cookies: one door, one set of rules -------------------------
 
 std::vector<std::string> StoredPairs() {
@@ -200,10 +199,12 @@ TEST_F(SimpleGetTest, OnlyRealSetCookieLinesWithinTheLimitsReachTheStore) {
        {}},
       {"the words inside a real header's value", "X-Note: a; Set-Cookie: injected=1\r\n", {}},
       {"a folded line", "X-Note: a\r\n Set-Cookie: folded=1\r\n", {}},
-      {"real lines in any case", "Set-Cookie: a=1\r\nset-cookie:b=2\r\nSET-COOKIE:  c=3; Path=/x\r\n",
+      {"real lines in any case",
+       "Set-Cookie: a=1\r\nset-cookie:b=2\r\nSET-COOKIE:  c=3; Path=/x\r\n",
        {"h.example / a=1", "h.example / b=2", "h.example /x c=3"}},
       {"a 90 KB cookie", "Set-Cookie: big=" + big + "\r\n", {}},
-      {"4096 bytes in all", "Set-Cookie: n=" + std::string(4096 - 2 - 8, 'v') + "; Path=/\r\n",
+      {"4096 bytes in all",
+       "Set-Cookie: n=" + std::string(4096 - 2 - 8, 'v') + "; Path=/\r\n",
        {"h.example / n=" + std::string(4096 - 2 - 8, 'v')}},
       {"4097 bytes in all", "Set-Cookie: n=" + std::string(4096 - 2 - 8 + 1, 'v') + "; Path=/\r\n", {}},
       {"a control byte in the value", std::string("Set-Cookie: c=a\x01z\r\n"), {}},

@@ -30,5 +30,6 @@ int main() {
   std::cout << "keylog=" << (std::getenv("SSLKEYLOGFILE") ? "set" : "unset") << "\n";
   std::cout << "variable=" << (std::getenv("QUILLMERE_COOKIE") ? "set" : "unset") << "\n" << std::flush;
   // A child: its core limit, and whether either variable reached it.
-  return std::system("echo child-core=$(ulimit -c); echo child-sees=$(env | grep -c -e SSLKEYLOGFILE -e QUILLMERE_COOKIE)");
+  return std::system(
+      "echo child-core=$(ulimit -c); echo child-sees=$(env | grep -c -e SSLKEYLOGFILE -e QUILLMERE_COOKIE)");
 }

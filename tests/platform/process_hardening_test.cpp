@@ -54,7 +54,8 @@ std::map<std::string, std::string> RunChild(const std::vector<std::string>& envi
 // the environment the process started with, and from every child.
 TEST(ProcessHardeningTest, NoCoreNoKeyLogAndTheSessionVariableIsGone) {
   const std::string cookie = "BDUSS=secret-session-value-1234567890";
-  auto said = RunChild({"PATH=/usr/bin:/bin", "SSLKEYLOGFILE=/tmp/quillmere-test-keys.log", "QUILLMERE_COOKIE=" + cookie});
+  auto said =
+      RunChild({"PATH=/usr/bin:/bin", "SSLKEYLOGFILE=/tmp/quillmere-test-keys.log", "QUILLMERE_COOKIE=" + cookie});
   EXPECT_EQ(said["cookie"], cookie);
   EXPECT_EQ(said["dumpable"], "0");
   EXPECT_EQ(said["core"], "0/0");
