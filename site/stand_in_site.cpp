@@ -209,7 +209,6 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     } else if (fault.kind == FaultKind::Redirect) {
       reply.status = fault.status >= 300 && fault.status < 400 ? fault.status : 302;
       reply.headers.emplace_back("Location", fault.location);
-      for (const std::string& cookie : fault.setCookies) reply.headers.emplace_back("Set-Cookie", cookie);
       reply.body = RedirectPage(fault.location);
     } else if (parsed.refusal) {
       reply.status = parsed.refusal;
@@ -217,6 +216,7 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     } else {
       reply = routes_.Handle(request, path, query, fault);
     }
+    for (const std::string& cookie : fault.setCookies) reply.headers.emplace_back("Set-Cookie", cookie);
     if (fault.kind == FaultKind::HugeHeaders) {
       for (auto& line : HugeHeaderLines()) reply.headers.push_back(std::move(line));
     }
