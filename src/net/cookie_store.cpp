@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -81,6 +82,16 @@ void WithStoreHandle(const std::function<void(CURL*)>& action) {
   action(easy.handle);
 }
 
+// Counts the store's changes, so that the copy a transfer takes is made once
+// a change, not once a request.
+std::atomic<unsigned long long> storeGeneration{0};
+
+// Every change to the store goes through here.
+void ChangeStore(const std::string& line) {
+  WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  ++storeGeneration;
+}
+
 std::string NetscapeLine(const Cookie& cookie, long long expires) {
   // Netscape cookie-file form: a host-only cookie has FALSE in the second field.
   std::string domain = cookie.hostOnly ? cookie.domain : "." + cookie.domain;
@@ -117,6 +128,26 @@ void UseTlsSessions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_SHARE, SharedTlsSessions());
 }
 
+namespace {
+
+// The store's cookies as lines for a jar, made again after a change.
+std::shared_ptr<const std::vector<std::string>> StoreLines() {
+  static std::mutex mutex;
+  static unsigned long long madeAt = ~0ULL;
+  static auto* lines = new std::shared_ptr<const std::vector<std::string>>;  // lives with the process
+  const unsigned long long generation = storeGeneration.load();
+  std::lock_guard lock(mutex);
+  if (madeAt != generation || !*lines) {
+    auto made = std::make_shared<std::vector<std::string>>();
+    for (const Cookie& cookie : StoredCookies()) made->push_back(NetscapeLine(cookie, cookie.expires));
+    *lines = std::move(made);
+    madeAt = generation;
+  }
+  return *lines;
+}
+
+}  // namespace
+
 void UseStoreCookies(CURL* handle) {
   UseTlsSessions(handle);
   // The handle's own jar, a copy of the store: libcurl sends from it what a
@@ -124,10 +155,7 @@ void UseStoreCookies(CURL* handle) {
   // away with the handle.
   curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
-  for (const Cookie& cookie : StoredCookies()) {
-    const std::string line = NetscapeLine(cookie, cookie.expires);
-    curl_easy_setopt(handle, CURLOPT_COOKIELIST, line.c_str());
-  }
+  for (const std::string& line : *StoreLines()) curl_easy_setopt(handle, CURLOPT_COOKIELIST, line.c_str());
 }
 
 void TakeReplyCookies(CURL* handle, std::string_view headers, const Cancellation* stop, bool sendsStoreCookies) {
@@ -157,15 +185,13 @@ void StoreCookie(const Cookie& cookie) {
     std::lock_guard lock(watch.mutex);
     watch.names.insert(cookie.name);
   }
-  std::string line = NetscapeLine(cookie, cookie.expires);
-  WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  ChangeStore(NetscapeLine(cookie, cookie.expires));
 }
 
 void RemoveCookie(const Cookie& cookie) {
   // The store has no delete for one cookie: replace it by an expired copy,
   // which it then drops.
-  std::string line = NetscapeLine(cookie, 1);
-  WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  ChangeStore(NetscapeLine(cookie, 1));
 }
 
 namespace {
@@ -227,8 +253,7 @@ bool KeptFromSession(const Cookie& cookie, const std::string& url) {
 
 // Stored as the login's are, but its name does not join the session's.
 void PutInStore(const Cookie& cookie) {
-  const std::string line = NetscapeLine(cookie, cookie.expires);
-  WithStoreHandle([&](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str()); });
+  ChangeStore(NetscapeLine(cookie, cookie.expires));
 }
 
 // The pair of a Set-Cookie field: its name before the first "=", blanks
@@ -344,5 +369,5 @@ void ClearCookies() {
     watch.firstAttemptHost.clear();
     watch.taken = false;
   }
-  WithStoreHandle([](CURL* h) { curl_easy_setopt(h, CURLOPT_COOKIELIST, "ALL"); });
+  ChangeStore("ALL");
 }
