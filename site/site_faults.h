@@ -47,6 +47,9 @@ struct Fault {
   int bodyBytes = -1;
   // Redirect: the Location, taken as it stands (relative or absolute).
   std::string location = "/passport";
+  // The value of each Set-Cookie line sent with the reply (Latency of 0 ms
+  // for a reply otherwise normal).
+  std::vector<std::string> setCookies{};
 };
 
 // The faults set per path, each taken by the requests it matches until its

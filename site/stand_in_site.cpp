@@ -216,6 +216,7 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     } else {
       reply = routes_.Handle(request, path, query, fault);
     }
+    for (const std::string& cookie : fault.setCookies) reply.headers.emplace_back("Set-Cookie", cookie);
     if (fault.kind == FaultKind::HugeHeaders) {
       for (auto& line : HugeHeaderLines()) reply.headers.push_back(std::move(line));
     }

@@ -64,6 +64,7 @@ class RunReportRelay : public RunObserver {
   void HideEnded(int hidden, int failed, bool stopped) override {
     Add({.kind = Kind::HideEnded, .hidden = hidden, .failed = failed, .stopped = stopped});
   }
+  void SessionKept(const Text& host) override { Add({.kind = Kind::SessionKept, .reason = host}); }
 
  private:
   using Kind = RunStatus::Report::Kind;

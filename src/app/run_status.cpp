@@ -170,6 +170,9 @@ void RunStatus::Apply(const Report& r) {
       progress_.HideEnded(r.hidden, r.failed, r.at);
       RunEnded(HideOutcomeText(progress_, r.stopped));
       break;
+    case Kind::SessionKept:
+      sessionKept_ = FromGbk(DescribeSessionKept(r.reason));
+      break;
   }
 }
 
@@ -177,6 +180,7 @@ void RunStatus::RunStarted(TimePoint) {
   // A stop asked between the click and this report still stands.
   stopAsked_ = StopRequested();
   notice_.clear();
+  sessionKept_.clear();
   if (line_) line_->setGeometry(kLineBesideStop);
   if (stop_) {
     stop_->setEnabled(!stopAsked_);
@@ -192,6 +196,8 @@ void RunStatus::RunEnded(const QString& outcome) {
   if (stop_) stop_->hide();
   if (line_) line_->setGeometry(kLineAtRest);
   notice_ = outcome;
+  if (!sessionKept_.isEmpty()) notice_ += QStringLiteral("  |  ") + sessionKept_;
+  sessionKept_.clear();
 }
 
 void RunStatus::ScheduleRefresh() {

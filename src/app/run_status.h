@@ -80,7 +80,8 @@ class RunStatus : public QObject {
       HideRowStarted,
       HideRowFinished,
       HidePause,
-      HideEnded
+      HideEnded,
+      SessionKept
     };
     Kind kind = Kind::FetchStarted;
     TimePoint at{};
@@ -95,7 +96,7 @@ class RunStatus : public QObject {
     FetchEnd end = FetchEnd::EndMarker;
     std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
     RowFailure failure{};               // HideRowFinished of a failed row
-    Text reason{};                      // FetchPageLost (GBK)
+    Text reason{};                      // FetchPageLost (GBK); SessionKept: the reply's host
     int unreadable = 0;                 // FetchPageLost: answers of the page not read; 0: the whole page
   };
 
@@ -119,6 +120,7 @@ class RunStatus : public QObject {
   bool stopAsked_ = false;
   bool autoSlow_ = false;
   QString notice_;
+  QString sessionKept_;  // for the run's end: a reply tried to change the session
   QString listGap_;
   // Why each row failed, until a fetch replaces the rows or the row succeeds.
   std::unordered_map<int, RowFailure> failures_;

@@ -18,6 +18,7 @@
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "net/inet.h"
+#include "platform/process_hardening.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/threads.h"
 
@@ -25,6 +26,14 @@ namespace {
 
 void SetIfUnset(const char* name, const char* value) {
   if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
+}
+
+// The program's own switches go after what the user set: a switch given
+// twice takes its last value, and none of ours may be lost to the user's.
+void AddBrowserFlags(const char* flags) {
+  QByteArray all = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+  if (!all.isEmpty()) all += ' ';
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", all + flags);
 }
 
 // The icon theme's copy first; else the PNGs installed under the program's own
@@ -52,13 +61,12 @@ void PrepareProcess() {
     // Chromium's sandbox refuses to start as root.
     SetIfUnset("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
-  SetIfUnset("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0
-                                               ? "--no-sandbox --disable-gpu --disable-background-networking "
-                                                 "--disable-component-update --disable-domain-reliability --no-pings "
-                                                 "--disable-gpu-shader-disk-cache"
-                                               : "--disable-background-networking --disable-component-update "
-                                                 "--disable-domain-reliability --no-pings "
-                                                 "--disable-gpu-shader-disk-cache");
+  AddBrowserFlags(geteuid() == 0 ? "--no-sandbox --disable-gpu --disable-background-networking "
+                                   "--disable-component-update --disable-domain-reliability --no-pings "
+                                   "--disable-gpu-shader-disk-cache"
+                                 : "--disable-background-networking --disable-component-update "
+                                   "--disable-domain-reliability --no-pings "
+                                   "--disable-gpu-shader-disk-cache");
   // The browser engine prints its whole configuration at start, at info level
   // of its context category; users need none of it (its warnings still show).
   // Set as the program's own rule, not through QT_LOGGING_RULES: Qt may read
@@ -124,6 +132,8 @@ void RunProgram() {
 }
 
 void StartQuillmere(const char* programName) {
+  // Before Qt, the browser engine or the transport starts or reads the environment.
+  HardenProcess();
   PrepareProcess();
   int argc = 1;
   char* argv[] = {const_cast<char*>(programName), nullptr};

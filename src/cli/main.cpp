@@ -8,8 +8,11 @@
 #include "cli/cli_program.h"
 #include "cli/console.h"
 #include "cli/interrupt_watch.h"
+#include "platform/process_hardening.h"
 
 int main(int argc, char** argv) {
+  // Before the transport or anything else reads the environment.
+  HardenProcess();
 #if defined(__GLIBC__)
   // Each page comes and goes in buffers of some 100 KB: keep the freed memory
   // for the next page instead of handing it back to the system and faulting
@@ -22,9 +25,10 @@ int main(int argc, char** argv) {
   WatchInterrupts();
   std::ios::sync_with_stdio(false);
   PrepareConsole();
-  const char* cookie = std::getenv("QUILLMERE_COOKIE");
+  // Read once, then gone from the environment and its record in /proc.
+  const std::optional<std::string> cookie = TakeSecretVariable("QUILLMERE_COOKIE");
   CliContext context{std::cin,          std::cout,     std::cerr,
-                     IsTerminal(0),     IsTerminal(2), cookie ? std::optional<std::string>(cookie) : std::nullopt,
+                     IsTerminal(0),     IsTerminal(2), cookie,
                      SessionLanguage(), IsTerminal(1), TerminalColumns()};
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   std::vector<const char*> argumentPointers;

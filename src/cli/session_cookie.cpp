@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "net/cookie_rules.h"
 #include "net/cookie_store.h"
+#include "net/url_parts.h"
 #include "platform/site_config.h"
 
 namespace {
@@ -21,16 +23,6 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     }
   }
   return true;
-}
-
-// The host part of "host[:port]".
-std::string HostOf(const std::string& hostAndPort) {
-  const size_t colon = hostAndPort.rfind(':');
-  return colon == std::string::npos ? hostAndPort : hostAndPort.substr(0, colon);
-}
-
-bool IsAddress(const std::string& host) {
-  return !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 }  // namespace
@@ -56,9 +48,10 @@ std::vector<std::pair<std::string, std::string>> ParseCookieText(std::string_vie
 }
 
 void StoreSessionCookies(const std::vector<std::pair<std::string, std::string>>& cookies) {
-  const std::string host = HostOf(Site().siteHost);
+  // "host[:port]", "[::1]:port" too.
+  const std::string host = inet::HostOfAddress(Site().siteHost);
   Cookie cookie;
-  if (IsAddress(host) || host.find('.') == std::string::npos) {
+  if (inet::IsAddressLiteral(host) || host.find('.') == std::string::npos) {
     cookie.domain = host;
   } else {
     // zhidao.baidu.com -> baidu.com, where the browser's login cookies live.

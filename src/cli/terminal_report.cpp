@@ -166,6 +166,7 @@ void TerminalReport::FetchEnded(FetchEnd end, int pageOffset, int rows) {
   fetched_.rows = rows;
   requestSent_ = {};
   ClearProgressLocked();
+  SayIfSessionKeptLocked();
 }
 
 void TerminalReport::HideStarted(int ticked) {
@@ -217,6 +218,18 @@ void TerminalReport::HideEnded(int hidden, int failed, bool stopped) {
   progress_.HideEnded(hidden, failed, std::chrono::steady_clock::now());
   stopped_ = stopped;
   ClearProgressLocked();
+  SayIfSessionKeptLocked();
+}
+
+void TerminalReport::SessionKept(const Text& host) {
+  std::lock_guard lock(mutex_);
+  sessionKept_ = TerminalSafe(Utf8FromGbk(DescribeSessionKept(host)));
+}
+
+void TerminalReport::SayIfSessionKeptLocked() {
+  if (sessionKept_.empty()) return;
+  err_ << (sessionKept_ + '\n') << std::flush;
+  sessionKept_.clear();
 }
 
 TerminalReport::FetchResult TerminalReport::Fetched() const {

@@ -38,6 +38,7 @@ class TerminalReport : public RunObserver {
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override;
   void HidePause(std::chrono::milliseconds pause) override;
   void HideEnded(int hidden, int failed, bool stopped) override;
+  void SessionKept(const Text& host) override;
 
   // A line for standard error (UTF-8, no line end), written clear of the progress line.
   void Note(const std::string& line);
@@ -66,6 +67,8 @@ class TerminalReport : public RunObserver {
   std::string BarTextLocked() const;
   void StartTickerLocked();
   void Tick();
+  // The run's end says once that a reply tried to change the session.
+  void SayIfSessionKeptLocked();
 
   MemoryWindowServices& window_;
   std::ostream& out_;
@@ -78,6 +81,7 @@ class TerminalReport : public RunObserver {
   std::string progressLine_;  // what the progress line shows now; empty: nothing drawn
   bool hiding_ = false;
   bool fetching_ = false;
+  std::string sessionKept_;  // the line for the run's end; empty: nothing tried
   FetchResult fetched_;
   // The hide as both front ends count it.
   RunProgress progress_;

@@ -1,10 +1,10 @@
 #include "http/request_worker.h"
 
 #include <array>
-#include <climits>
 #include <string_view>
 
 #include "http/response_decoding.h"
+#include "net/url_parts.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -16,22 +16,6 @@ constexpr long long kRawHeaderBlanks = 2048;
 // Plain constants: an abandoned worker may still run while statics are torn down.
 constexpr char kCrLf[] = "\r\n";
 constexpr std::string_view kSetCookie = "Set-Cookie: ";  // 12 bytes with its space
-
-// Removes every occurrence of `what` (case-sensitive, stepping over
-// double-byte characters).
-Text RemoveAll(Text text, const Text& what) {
-  int at = FindText(text, what);
-  while (at != -1) {
-    text.erase(static_cast<std::size_t>(at - 1), what.size());
-    at = FindText(text, what, at);
-  }
-  return text;
-}
-
-Text TextBeforeFirst(const Text& text, char c) {
-  std::size_t at = text.find(c);
-  return at == Text::npos ? text : text.substr(0, at);
-}
 
 Text CompleteHeaders(Text headers, const Text& url) {
   // Every search ignores case and matches anywhere, so an "Accept-Language"
@@ -55,10 +39,12 @@ std::uint32_t RequestFlags(bool secure, const Text& cookies, bool followRedirect
   return flags | inet::kFlagIgnoreRedirectToHttps;
 }
 
-// The name=value pairs of the response's Set-Cookie lines, each followed by
-// ";", and every cookie stored again as the responding address sets it (a
-// redirect's target sets cookies for itself, never for the request's host).
-Text CollectCookies(const Text& rawHeaders, const Text& responseUrl) {
+// The name=value pair of each line of the response's headers that holds
+// "Set-Cookie: " anywhere, each followed by ";" (a line without ";" adds ";"
+// alone): the caller's cookie text. Nothing is stored here: the transport
+// has already taken the response's real Set-Cookie lines into the shared
+// store through its one door, under its rules.
+Text CollectCookies(const Text& rawHeaders) {
   Text collected;
   if (!ContainsText(rawHeaders, kSetCookie, true)) return collected;
   std::size_t at = 0;
@@ -69,19 +55,7 @@ Text CollectCookies(const Text& rawHeaders, const Text& responseUrl) {
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!ContainsText(line, kSetCookie, true)) continue;
-    Text rest = line.substr(kSetCookie.size());
-    // A cookie without attributes has no ";": its whole rest is the pair.
-    Text pair = ContainsText(rest, ";") ? TextBefore(rest, ";") : rest;
-    collected += pair + ";";
-    // A pair without a name ("novalue", "=value", or attributes alone) has no
-    // faithful form in the store: re-read, its first attribute would become
-    // the cookie ("path=/"). Such a line is collected but not stored.
-    std::size_t equals = pair.find('=');
-    if (equals == Text::npos) continue;
-    const std::size_t nameAt = pair.find_first_not_of(" \t");
-    if (nameAt >= equals) continue;
-    const Text name = pair.substr(nameAt, pair.find_last_not_of(" \t", equals - 1) + 1 - nameAt);
-    inet::Internet().SetCookie(responseUrl, name, rest.substr(rest.find('=') + 1));
+    collected += TextBefore(line.substr(kSetCookie.size()), ";") + ";";
   }
   return collected;
 }
@@ -104,56 +78,26 @@ Text TextBefore(const Text& text, const Text& delimiter, int start, bool ignoreC
   return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(at - start));
 }
 
+// The URL parts come from the transport's one URL parser: user-info, IPv6
+// brackets and ports are read as a browser reads them, and an address it
+// cannot read has no host (the request is then never made).
 Text HostOfUrl(const Text& url) {
-  Text rest = RemoveAll(RemoveAll(url, "https://"), "http://");
-  rest = AsciiLower(TextBeforeFirst(rest, '/'));
-  return AsciiLower(TextBeforeFirst(rest, ':'));
+  return inet::HostOfAddress(url);
 }
 
 Text PathOfUrl(const Text& url) {
-  // The host is looked for after the scheme: a host such as "h" or "tp"
-  // would otherwise be found inside "http://" itself.
-  Text lowered = AsciiLower(url.substr(0, 8));
-  int after = lowered.compare(0, 7, "http://") == 0 ? 8 : lowered.compare(0, 8, "https://") == 0 ? 9 : 1;
-  int hostAt = FindText(url, HostOfUrl(url), after, true);
-  if (hostAt == -1) return "/";
-  int slash = FindText(url, "/", hostAt);
-  if (slash == -1) return "/";
-  return url.substr(static_cast<std::size_t>(slash - 1));
+  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
+  return parts ? parts->pathAndQuery : Text("/");
 }
 
 int PortOfUrl(const Text& url) {
-  Text authority;
-  if (AsciiLower(url.substr(0, 7)) != "http://") {
-    authority = TextBeforeFirst(url, '/');
-  } else {
-    int slash = FindText(url, "/", 8);
-    authority = slash == -1 ? url.substr(7) : url.substr(7, static_cast<std::size_t>(slash - 8));
-  }
-  std::size_t colon = authority.find(':');
-  Text portText = colon == Text::npos ? Text("80") : authority.substr(colon + 1);
-  long long port = 0;
-  for (char c : portText) {
-    if (c < '0' || c > '9') break;
-    port = port * 10 + (c - '0');
-    if (port > INT_MAX) return INT_MAX;
-  }
-  return static_cast<int>(port);
+  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
+  return parts ? parts->port : 0;
 }
 
 int SecurePortOfUrl(const Text& url) {
-  if (AsciiLower(url.substr(0, 8)) != "https://") return 443;
-  Text rest = url.substr(8);
-  rest = TextBeforeFirst(TextBeforeFirst(TextBeforeFirst(rest, '/'), '?'), '#');
-  const std::size_t colon = rest.rfind(':');
-  if (colon == Text::npos || rest.find(']', colon) != Text::npos) return 443;
-  long long port = 0;
-  for (char c : rest.substr(colon + 1)) {
-    if (c < '0' || c > '9') return 443;
-    port = port * 10 + (c - '0');
-    if (port > 65535) return 443;
-  }
-  return port == 0 ? 443 : static_cast<int>(port);
+  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
+  return parts && parts->scheme == "https" && parts->portNamed ? parts->port : 443;
 }
 
 bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel,
@@ -227,13 +171,12 @@ bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellat
 
     std::optional<Text> rawHeaders = net.QueryRawHeaders(request);
     record[5] = rawHeaders ? TextOf(*rawHeaders) : BlankText(kRawHeaderBlanks);
-    const Text responseUrl = net.QueryResponseUrl(request).value_or((secure ? "https://" : "http://") + host);
 
     net.Close(request);
     net.Close(connection);
     net.Close(session);
 
-    record[1] = rawHeaders ? CollectCookies(record[5], responseUrl) : Text();
+    record[1] = rawHeaders ? CollectCookies(record[5]) : Text();
   }
 
   buffer.Rewind();

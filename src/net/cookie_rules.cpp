@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "net/system_net.h"
+#include "net/url_parts.h"
 #include "text/gbk_text.h"
 
 namespace inet {
@@ -32,6 +33,22 @@ bool IsPublicSuffix(const std::string& domain) {
 
 }  // namespace
 
+std::optional<std::string_view> SetCookieField(std::string_view line) {
+  constexpr std::string_view kName = "set-cookie:";
+  if (line.size() < kName.size() || AsciiLower(line.substr(0, kName.size())) != kName) return std::nullopt;
+  line.remove_prefix(kName.size());
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  return line;
+}
+
+bool HasControlBytes(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
+  }
+  return false;
+}
+
 bool IsAddressLiteral(const std::string& host) {
   const std::string bare = Unbracketed(host);
   unsigned char buffer[16];
@@ -53,10 +70,9 @@ std::string TrimCookieText(const std::string& text) {
 }
 
 std::string DefaultCookiePath(const std::string& url) {
-  const size_t scheme = url.find("://");
-  const size_t pathAt = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  if (pathAt == std::string::npos) return "/";
-  const std::string path = url.substr(pathAt, url.find_first_of("?#", pathAt) - pathAt);
+  const std::optional<UrlParts> parts = ParseUrl(url);
+  if (!parts) return "/";
+  const std::string path = parts->pathAndQuery.substr(0, parts->pathAndQuery.find_first_of("?#"));
   const size_t last = path.rfind('/');
   return last == 0 ? std::string("/") : path.substr(0, last);
 }

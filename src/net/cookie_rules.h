@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "net/cookie_store.h"
 
@@ -10,6 +13,21 @@
 namespace inet {
 
 enum class CookieVerdict { Accepted, Refused };
+
+// A reply is held to a browser's limits: a cookie's whole field (name, value
+// and attributes) of at most kMaxCookieBytes, and no more than
+// kMaxCookiesPerReply of its Set-Cookie lines read (the rest are dropped
+// unread). The store never grows past kMaxStoredCookies by replies.
+inline constexpr std::size_t kMaxCookieBytes = 4096;
+inline constexpr int kMaxCookiesPerReply = 50;
+inline constexpr std::size_t kMaxStoredCookies = 300;
+
+// The field of a real "Set-Cookie:" header line: the name at the start of the
+// line in any case, then the colon; what follows, blanks before it dropped.
+// Nothing for any other line (a "Set-Cookie:" inside another header's value).
+std::optional<std::string_view> SetCookieField(std::string_view line);
+// A byte below 0x20 other than TAB, or DEL: no cookie may hold one.
+bool HasControlBytes(std::string_view text);
 
 // 127.0.0.0/8, ::1 and "localhost" (any case, with or without brackets).
 bool IsLoopbackHost(const std::string& host);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "net/inet.h"
 
 // The pieces of the libcurl implementation that its files share. Only files
@@ -64,8 +66,20 @@ TransferOutcome DescribeTransfer(CURL* easy, int result, const Cancellation* can
 void ApplyRouting(CURL* easy);
 
 // The process-wide cookie store's share handle, and an easy handle pointed at
-// it with its cookie engine on.
+// it with its cookie engine on (for reading and writing the store itself).
 CURLSH* SharedCookieStore();
 void UseSharedCookies(CURL* handle);
+// A transfer's handle: the process's TLS sessions (so a connection opened
+// again resumes), and no cookies.
+void UseTlsSessions(CURL* handle);
+// The same, and a cookie jar of the handle's own holding a copy of the store:
+// libcurl sends from it what a browser would, and what it reads from a reply
+// never reaches the store.
+void UseStoreCookies(CURL* handle);
+// At the end of a response's headers (each hop of a redirect): the reply's
+// cookies go into the store through its one door (StoreReplyCookies), then,
+// when the handle sends the store's cookies, the handle's jar is copied again
+// so that the next hop sends what the store now holds.
+void TakeReplyCookies(CURL* handle, std::string_view headers, const Cancellation* stop, bool sendsStoreCookies);
 
 }  // namespace inet

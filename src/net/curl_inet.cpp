@@ -13,6 +13,7 @@
 #include "net/inet.h"
 #include "net/redirect_policy.h"
 #include "net/system_net.h"
+#include "net/url_parts.h"
 
 namespace inet {
 
@@ -49,7 +50,9 @@ struct Request : Object {
   curl_slist* headerList = nullptr;
   Text rawHeaders;
   Bytes body;
-  Text responseUrl;  // of the last response
+  Text responseUrl;          // of the last response
+  CURL* easy = nullptr;      // while a transfer runs
+  bool headersDone = false;  // the current response's headers are complete
   std::size_t readAt = 0;
   bool sent = false;
   bool refused = false;  // body or headers over the limits
@@ -67,23 +70,8 @@ Handle HandleOf(Object* object) {
 
 // "scheme://host:port" of an absolute URL, empty when it does not parse.
 std::string OriginOf(const std::string& url) {
-  CURLU* parsed = curl_url();
-  std::string origin;
-  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = AsciiLower(std::string(scheme) + "://" + host) + ":" + port;
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
-  return origin;
+  const std::optional<UrlParts> parts = ParseUrl(url);
+  return parts ? parts->scheme + "://" + parts->host + ":" + std::to_string(parts->port) : std::string();
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -103,12 +91,21 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, n);
   // A status line starts a new response (after a redirect or an interim
   // 100 Continue): only the last response's headers are kept.
-  if (line.substr(0, 5) == "HTTP/") request->rawHeaders.clear();
+  if (line.substr(0, 5) == "HTTP/") {
+    request->rawHeaders.clear();
+    request->headersDone = false;
+  }
   if (request->rawHeaders.size() + n > kMaxHeaderBytes) {
     request->refused = true;
     return 0;
   }
   request->rawHeaders.append(data, n);
+  // The blank line ends a response's headers (a trailer's come later and set nothing).
+  if ((line == "\r\n" || line == "\n") && !request->headersDone && request->easy) {
+    request->headersDone = true;
+    TakeReplyCookies(request->easy, request->rawHeaders, request->connection.session.cancel.get(),
+                     (request->flags & kFlagNoCookies) == 0);
+  }
   return n;
 }
 
@@ -182,6 +179,7 @@ class CurlImplementation : public Inet {
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &responseUrl) == CURLE_OK && responseUrl) {
       request->responseUrl = responseUrl;
     }
+    request->easy = nullptr;
     if (request->refused || Cancelled(session)) {
       request->body.clear();
       request->rawHeaders.clear();
@@ -213,13 +211,6 @@ class CurlImplementation : public Inet {
   }
 
   void Close(Handle handle) override { delete reinterpret_cast<Object*>(handle); }
-
-  // The store gives a cookie without a path attribute the URL's default
-  // path, as libcurl did when it kept the same cookie from the response, so
-  // the one replaces the other instead of being held twice.
-  bool SetCookie(const Text& url, const Text& name, const Text& data) override {
-    return StoreCookieForUrl(url, name, data);
-  }
 
  private:
   static void Configure(Request& request, CURL* easy, const Text& headers, const Bytes& body) {
@@ -253,7 +244,14 @@ class CurlImplementation : public Inet {
                      request.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     // Redirects are followed by FollowRedirects, not by libcurl.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    if ((request.flags & kFlagNoCookies) == 0) UseSharedCookies(easy);
+    // A reply's cookies reach the store through its one door, each hop's as
+    // its headers end (OnHeader), whether or not the request sends the store's.
+    request.easy = easy;
+    if ((request.flags & kFlagNoCookies) == 0) {
+      UseStoreCookies(easy);
+    } else {
+      UseTlsSessions(easy);
+    }
     if (!session.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, session.agent.c_str());
 
     // Only the header text goes out (and Host): libcurl's own Accept, Expect
@@ -296,8 +294,8 @@ class CurlImplementation : public Inet {
     request.headerList = list;
   }
 
-  // Follows the redirects of a finished transfer on the same handle, so that
-  // the shared cookies carry over. The follow-up is what a
+  // Follows the redirects of a finished transfer on the same handle, whose
+  // jar holds what the store holds after each hop. The follow-up is what a
   // browser sends; after the last allowed hop a further redirect is the answer.
   // Returns the last transfer's result; `followed` counts the hops made.
   static CURLcode FollowRedirects(Request& request, CURL* easy, CURLcode result, int& followed) {

@@ -8,6 +8,7 @@
 #include "net/curl_handles.h"
 #include "net/routing.h"
 #include "net/system_net.h"
+#include "net/url_parts.h"
 
 namespace inet {
 
@@ -92,17 +93,7 @@ int CheckBeforeSending(void* user, char* primaryIp, char*, int, int) {
   if (!(primaryIp && IsLoopbackHost(primaryIp))) return CURL_PREREQFUNC_ABORT;
   char* url = nullptr;
   curl_easy_getinfo(attempts->easy, CURLINFO_EFFECTIVE_URL, &url);
-  std::string host;
-  if (CURLU* parsed = curl_url()) {
-    char* h = nullptr;
-    if (url && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
-      host = h;
-    }
-    curl_free(h);
-    curl_url_cleanup(parsed);
-  }
-  return IsLoopbackHost(host) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+  return url && IsLoopbackHost(HostOfAddress(url)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "net/header_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "net/cookie_rules.h"
+#include "net/url_parts.h"
 
 namespace inet {
 
@@ -86,31 +88,13 @@ std::string ProxyFor(const Text& list, std::string_view scheme) {
 
 std::string UpgradedUrl(const std::string& url) {
   if (url.size() < 7 || AsciiLower(url.substr(0, 7)) != "http://") return url;
-  const size_t hostAt = 7;
-  const size_t authorityEnd = url.find_first_of("/?#", hostAt);
-  const std::string authority =
-      url.substr(hostAt, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - hostAt);
-  const std::string hostAndPort =
-      authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
-  std::string host = hostAndPort;
-  std::string port;
-  if (!host.empty() && host.front() == '[') {
-    const size_t close = host.find(']');
-    if (close != std::string::npos) {
-      port = host.substr(close + 1);
-      host = host.substr(0, close + 1);
-    }
-  } else if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
-    port = host.substr(colon);
-    host = host.substr(0, colon);
-  }
-  if (IsLoopbackHost(host)) return url;
-  std::string upgraded = "https://" + url.substr(hostAt);
-  if (port == ":80") {
-    const size_t portAt = 8 + (hostAndPort.size() - port.size()) + (authority.size() - hostAndPort.size());
-    upgraded.erase(portAt, port.size());
-  }
-  return upgraded;
+  const std::optional<UrlParts> parts = ParseUrl(url);
+  if (!parts || IsLoopbackHost(parts->host)) return url;
+  const size_t authorityEnd = std::min(url.find_first_of("/?#", 7), url.size());
+  std::string authority = url.substr(7, authorityEnd - 7);
+  // The named port ends the authority (after an IPv6 address's "]").
+  if (parts->portNamed && parts->port == 80) authority.erase(authority.rfind(':'));
+  return "https://" + authority + url.substr(authorityEnd);
 }
 
 std::string NoProxyList() {

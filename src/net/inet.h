@@ -139,14 +139,22 @@ class Inet {
   // received; nothing when there is no response.
   virtual std::optional<Text> QueryRawHeaders(Handle request) = 0;
   // The address of the response that QueryRawHeaders reads (after any
-  // redirects); nothing when there is no response. Its cookies are that
-  // host's to set.
+  // redirects); nothing when there is no response.
   virtual std::optional<Text> QueryResponseUrl(Handle /*request*/) { return std::nullopt; }
   // Closes a request, connection or session handle.
   virtual void Close(Handle handle) = 0;
-  // Stores a cookie in the shared store as if `url` had set it.
-  virtual bool SetCookie(const Text& url, const Text& name, const Text& data) = 0;
+  // The cookies a response sets reach the shared store inside the transport,
+  // each hop's as it arrives, through the store's one door and its rules
+  // (StoreReplyCookies): the caller stores none of its own.
 };
+
+// The store refuses a reply's try to set, shadow or remove a cookie of the
+// session (the names the login stored). A run marks its start (a new mark, or
+// a new login, forgets what an earlier run saw); then the host of the first
+// such reply since the mark is taken once: empty when none tried, or when it
+// was taken before.
+void MarkSessionWatch();
+std::string TakeSessionCookieAttempt();
 
 // Makes the transport ready for the process (safe from any thread, but call
 // it first on the main thread before other threads start).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/curl_handles.h"
 #include "net/header_text.h"
@@ -33,6 +34,30 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
     return 0;  // stop: the reply is larger than any page of the site
   }
   body.append(data, n);
+  return n;
+}
+
+// Each hop's headers, for the store's one door as they end.
+struct HopHeaders {
+  CURL* easy = nullptr;
+  const inet::Cancellation* stop = nullptr;
+  std::string text;
+  bool done = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* hop = static_cast<HopHeaders*>(user);
+  const size_t n = size * count;
+  const std::string_view line(data, n);
+  if (line.substr(0, 5) == "HTTP/") {
+    hop->text.clear();
+    hop->done = false;
+  }
+  if (hop->text.size() + n <= inet::kMaxHeaderBytes) hop->text.append(data, n);
+  if ((line == "\r\n" || line == "\n") && !hop->done) {
+    hop->done = true;
+    inet::TakeReplyCookies(hop->easy, hop->text, hop->stop, true);
+  }
   return n;
 }
 
@@ -91,11 +116,14 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
-  inet::UseSharedCookies(h);
+  inet::UseStoreCookies(h);
   inet::ApplyRouting(h);
   // A stop of the run cuts the transfer at once; what arrived before it stays.
   inet::Cancellation cancel;
   const inet::LinkedToStop stoppable(cancel);
+  HopHeaders hop{h, &cancel, {}, false};
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
   const auto start = std::chrono::steady_clock::now();
   // The stall limit alone never ends a body that keeps dripping a byte now and then.
   cancel.SetDeadline(start + std::chrono::seconds(deadlineSeconds.load()));

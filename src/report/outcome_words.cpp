@@ -1,5 +1,8 @@
 #include "report/outcome_words.h"
 
+#include <optional>
+
+#include "net/url_parts.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -31,21 +34,20 @@ Text Gbk(const char* utf8) {
   return GbkFromUtf8(utf8);
 }
 
-// "host" of "scheme://host:port/path".
+// "host" of "scheme://user@host:port/path" ("[::1]" for an IPv6 one).
 Text HostOfAddress(const Text& url) {
-  const size_t scheme = url.find("://");
-  const size_t from = scheme == Text::npos ? 0 : scheme + 3;
-  const size_t end = url.find_first_of(":/?#", from);
-  return url.substr(from, end == Text::npos ? Text::npos : end - from);
+  return inet::HostOfAddress(url);
 }
 
 // The path of "scheme://host:port/path?query", or of "/path?query".
 Text PathOfAddress(const Text& url) {
-  const size_t scheme = url.find("://");
-  const size_t from = scheme == Text::npos ? 0 : url.find('/', scheme + 3);
-  if (from == Text::npos) return "/";
-  const size_t end = url.find_first_of("?#", from);
-  return url.substr(from, end == Text::npos ? Text::npos : end - from);
+  Text path = "/";
+  if (!url.empty() && url.front() == '/') {
+    path = url;
+  } else if (const std::optional<inet::UrlParts> parts = inet::ParseUrl(url)) {
+    path = parts->pathAndQuery;
+  }
+  return path.substr(0, path.find_first_of("?#"));
 }
 
 // Blanks of any kind, line breaks included, as one space; none at either end.
@@ -146,11 +148,17 @@ Text ReasonThisTime(const RowFailure& failure) {
 
 }  // namespace
 
+Text DescribeSessionKept(const Text& host) {
+  return Gbk("来自 ") + host + Gbk(" 的回复试图更换登录会话, 已忽略; 本次一直使用登录时的会话");
+}
+
 bool IsLoginPage(const Text& finalUrl, const Text& reply) {
   if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
   // The site's login hosts, whatever the path there.
-  const Text host = AsciiLower(HostOfAddress(finalUrl));
-  if (host.rfind("passport.", 0) == 0 || host.rfind("wappass.", 0) == 0) return true;
+  const Text host = HostOfAddress(finalUrl);
+  for (const char* loginHost : {"passport.baidu.com", "wappass.baidu.com"}) {
+    if (host == loginHost) return true;
+  }
   // Every page read goes through here. A list page that also carries a login
   // box of its own (answers or the end marker beside a password field) is
   // still the list; its first answer comes early, so that is looked for first.

@@ -29,10 +29,15 @@ Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPa
 Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost, int listed, int marked);
 // True when the fetch brought every answer.
 bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
+// The line a run's end adds when a reply from `host` tried to change the
+// login's session and was ignored (GBK).
+Text DescribeSessionKept(const Text& host);
 
 // The site's login page: a final address whose path starts with "/passport"
-// (where the site sends a visitor without a valid login), or a page that
-// holds the login form (a form with a password field).
+// (where the site sends a visitor without a valid login) or whose host is
+// one of the site's login hosts (passport.baidu.com, wappass.baidu.com; the
+// host as the URL parser reads it, user-info and all), or a page that holds
+// the login form (a form with a password field).
 bool IsLoginPage(const Text& finalUrl, const Text& reply);
 
 // Why a reply other than the confirmation came to a request for `url`, from

@@ -41,6 +41,8 @@ bool TryBeginRun(RunKind) {
   bool expected = false;
   if (!runActive.compare_exchange_strong(expected, true)) return false;
   ClearStop();
+  // What the run reports about its session starts from here.
+  inet::MarkSessionWatch();
   return true;
 }
 

@@ -91,8 +91,16 @@ class RunObserver {
   virtual void HidePause(std::chrono::milliseconds /*pause*/) {}
   // After the run's end steps.
   virtual void HideEnded(int /*hidden*/, int /*failed*/, bool /*stopped*/) {}
+
+  // A reply (from `host`) tried to set or shadow the login's session cookies
+  // and was ignored: the run goes on with the session it started with. Heard
+  // at most once a run, at the first report of the run after the attempt and
+  // before its end.
+  virtual void SessionKept(const Text& /*host*/) {}
 };
 // nullptr restores the silent default.
 // Returns the observer installed before (nullptr: the silent one).
 RunObserver* InstallRunObserver(RunObserver* observer);
+// What the routines report to: the installed observer, told also of a reply
+// that tried to change the session since the run began.
 RunObserver& Observer();

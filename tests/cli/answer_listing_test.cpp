@@ -131,6 +131,8 @@ TEST(TerminalSafeTest, ControlCharactersShowAsEscapes) {
        "31m",
        "csi\\u009b31m"},  // C1 CSI, which some terminals take as ESC [
       {"nel\xC2\x85", "nel\\u0085"},
+      {"first\xC2\x80", "first\\u0080"},  // the first and the last of the C1 range
+      {"last\xC2\x9F", "last\\u009f"},
       {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},  // U+00A0 is no control character
       {"bad\xFF", "bad\xEF\xBF\xBD"},
   };

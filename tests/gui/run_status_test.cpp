@@ -429,6 +429,27 @@ TEST_F(RunStatusTest, ARepeatedHideSetsApartTheRowsConfirmedBefore) {
   }
 }
 
+// A reply that tries to replace the session is ignored, and the line at the
+// run's end says so once, after the run's own outcome.
+TEST_F(RunStatusTest, AReplyThatTriesToSwapTheSessionIsNotedAtTheRunsEnd) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 3));
+  Fetch();
+  Tick({0, 1, 2});
+  // Every hide's reply tries; the later hides still go with the login's session.
+  site.SetFault("/submit/user",
+                {.kind = FaultKind::Latency, .setCookies = {site.SessionCookieName() + "=TOSSED; Path=/"}});
+
+  RunToEnd(Control::按钮隐藏选中回答记录);
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功"}));
+  EXPECT_TRUE(Has(Line(), "隐藏完成: 成功 3 条, 失败 0 条")) << Line();
+  EXPECT_TRUE(Has(Line(), "  |  来自 127.0.0.1 的回复试图更换登录会话, 已忽略; 本次一直使用登录时的会话")) << Line();
+  site.SetFault("/submit/user", {});
+
+  RunToEnd(Control::按钮获取所有回答记录);
+  EXPECT_FALSE(Has(Line(), "试图更换登录会话")) << Line();
+}
+
 TEST_F(RunStatusTest, HidingWithNothingTickedSaysSo) {
   LogIn(site::StandInSite::GenerateAccount("u", "pw", 2));
   Fetch();

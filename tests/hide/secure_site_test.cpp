@@ -47,7 +47,7 @@ class SecureSiteTest : public ::testing::Test {
     const std::string tls = "127.0.0.1:" + std::to_string(site.TlsPort());
     const std::string clear = "127.0.0.1:" + std::to_string(plain.Port());
     inet::Routing routing;
-    for (const char* host : {"zhidao.baidu.com", "wappass.baidu.com", "wapiknow.baidu.com"}) {
+    for (const char* host : {"zhidao.baidu.com", "wappass.baidu.com", "wapiknow.baidu.com", "sib.baidu.com"}) {
       routing.connectTo.push_back(std::string(host) + ":443:" + tls);
       routing.connectTo.push_back(std::string(host) + ":80:" + clear);
     }
@@ -169,6 +169,78 @@ TEST_F(SecureSiteTest, ARedirectToAnotherHostCannotReplaceTheSession) {
   // The next fetch still lists the account's answers.
   FetchAllAnswers();
   EXPECT_EQ(window.Rows().size(), 60u);
+}
+
+// A hide sent on to an http:// address of the site: the follow-up goes over
+// https to the same host, never in clear and never dropped.
+TEST_F(SecureSiteTest, ARedirectToTheSitesHttpAddressIsFollowedOverHttps) {
+  LogIn(site.Session("alice"));
+  FetchAllAnswers();
+  ASSERT_EQ(window.Rows().size(), 60u);
+  window.ListSetRowCheck(kList, 0, 1);
+  SelectionCount = 1;
+  site::Fault toHttp;
+  toHttp.kind = site::FaultKind::Redirect;
+  toHttp.location = "http://zhidao.baidu.com/uhome/answer?filter=1&pn=0";
+  toHttp.times = 1;
+  site.SetFault("/submit/user", toHttp);
+  site.ClearRequests();
+  HideSelectedAnswers();
+  const auto requests = site.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].requestLine, "GET /uhome/answer?filter=1&pn=0 HTTP/1.1");
+  EXPECT_TRUE(requests[1].tls);
+  EXPECT_EQ(site::HeaderValue(requests[1], "Host"), "zhidao.baidu.com");
+  EXPECT_TRUE(plain.Requests().empty());
+}
+
+// A sibling host of the site's own domain, reached by a redirect in the middle
+// of a hide, tries to replace the session and to shadow it on the hide's
+// path. A browser would allow both; the run keeps the session it started
+// with, and says so once.
+TEST_F(SecureSiteTest, ASiblingHostCannotSwapOrShadowTheSessionMidRun) {
+  struct Heard : RunObserver {
+    std::mutex mutex;
+    std::vector<Text> hosts;
+    void SessionKept(const Text& host) override {
+      std::lock_guard lock(mutex);
+      hosts.push_back(host);
+    }
+  } heard;
+  const std::string session = site.Session("alice");
+  LogIn(session);
+  FetchAllAnswers();
+  ASSERT_EQ(window.Rows().size(), 60u);
+  for (int row = 0; row < 4; ++row) window.ListSetRowCheck(kList, row, 1);
+  SelectionCount = 4;
+
+  site::Fault toSibling;
+  toSibling.kind = site::FaultKind::Redirect;
+  toSibling.location = "https://sib.baidu.com/swap";
+  toSibling.times = 2;
+  site.SetFault("/submit/user", toSibling);
+  site::Fault swap;
+  swap.kind = site::FaultKind::Redirect;
+  swap.location = "https://zhidao.baidu.com/uhome/answer?filter=1&pn=0";
+  swap.setCookies = {"BDUSS=TOSSED; Domain=baidu.com; Path=/", "BDUSS=SHADOW; Domain=baidu.com; Path=/submit"};
+  site.SetFault("/swap", swap);
+  site.ClearRequests();
+
+  RunObserver* before = InstallRunObserver(&heard);
+  ASSERT_TRUE(TryBeginRun(RunKind::Hide));
+  HideSelectedAnswers();
+  EndRun();
+  InstallRunObserver(before);
+
+  // Two rows met the swap; the hides after them went with the login's session alone.
+  std::vector<std::string> cookies;
+  for (const auto& r : site.Requests()) {
+    if (r.requestLine.find(" /submit/user") != std::string::npos) cookies.push_back(site::HeaderValue(r, "Cookie"));
+  }
+  ASSERT_EQ(cookies.size(), 4u);
+  for (const std::string& sent : cookies) EXPECT_EQ(sent, "BDUSS=" + session);
+  EXPECT_EQ(Count("隐藏成功"), 2);
+  EXPECT_EQ(heard.hosts, std::vector<Text>{"sib.baidu.com"});
 }
 
 TEST_F(SecureSiteTest, ACertificateTheProgramDoesNotTrustStopsEveryRequest) {

@@ -23,7 +23,7 @@ class RecordingInet : public inet::Inet {
   bool endlessBody = false;  // every read delivers a full chunk
   std::optional<Text> rawHeaders = Text("HTTP/1.1 200 OK\r\n\r\n");
 
-  // What was called, in order: "OpenSession", "Connect", ... "Close 3", "SetCookie".
+  // What was called, in order: "OpenSession", "Connect", ... "Close 3".
   std::vector<std::string> calls;
   Text agent;
   int accessType = 0;
@@ -35,7 +35,6 @@ class RecordingInet : public inet::Inet {
   Text headers;
   Bytes body;
   std::vector<std::size_t> readSizes;
-  std::vector<std::tuple<Text, Text, Text>> cookiesSet;
 
   static constexpr inet::Handle kSession = 1, kConnection = 2, kRequest = 3;
 
@@ -82,11 +81,6 @@ class RecordingInet : public inet::Inet {
     return rawHeaders;
   }
   void Close(inet::Handle handle) override { calls.push_back("Close " + std::to_string(handle)); }
-  bool SetCookie(const Text& url, const Text& name, const Text& data) override {
-    calls.push_back("SetCookie");
-    cookiesSet.emplace_back(url, name, data);
-    return true;
-  }
 
  private:
   std::size_t readAt_ = 0;

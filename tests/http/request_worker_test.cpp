@@ -42,15 +42,18 @@ TEST(UrlParts, HostPathAndPort) {
       {"http://example.com:81", "example.com", "/", 81},
       {"http://h/a/b#frag", "h", "/a/b#frag", 80},
       {"example.com:8080/p", "example.com", "/p", 8080},
-      {"http://h:81x/", "h", "/", 81},
-      {"http://h:abc/", "h", "/", 0},
-      {"http://h:/", "h", "/", 0},
-      // Not "http://" at the start: the authority is cut at the first "/",
-      // which leaves "https:" and an empty port (the worker uses 443 anyway).
-      {"https://Secure.example.com/x", "secure.example.com", "/x", 0},
-      // Every scheme text is removed wherever it stands, and the path is
-      // found after the host.
+      // One URL parser for every use: a port that is no number leaves no
+      // host (nothing is sent); user-info is not the host; an IPv6 host is
+      // whole, brackets and all.
+      {"http://h:81x/", "", "/", 0},
+      {"http://h:abc/", "", "/", 0},
+      {"http://h:/", "h", "/", 80},
+      {"https://Secure.example.com/x", "secure.example.com", "/x", 443},
+      {"https://wappass.baidu.com:x@evil.example/", "evil.example", "/", 443},
+      {"http://[2001:DB8::1]:8080/p?q", "[2001:db8::1]", "/p?q", 8080},
+      {"http://h/a b?c=\xb0\xa1", "h", "/a b?c=\xb0\xa1", 80},
       {"http://h/?next=http://other/", "h", "/?next=http://other/", 80},
+      {"http://h?x=/y", "h", "/?x=/y", 80},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HostOfUrl(c.url), c.host) << c.url;
@@ -163,25 +166,27 @@ TEST(RequestWorker, CompletesTheHeaderText) {
 TEST(RequestWorker, CallsInOrderAndAnswerInTheRecord) {
   RecordingInet net;
   net.responseBody = std::string(5000, 'b') + std::string("\0z", 2);
-  net.rawHeaders = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nset-cookie: b=2\r\nX: y\r\n\r\n";
+  net.rawHeaders =
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nset-cookie: b=2\r\nX: y\r\n"
+      "X-Requests: BDUSS=INJECTED; Domain=baidu.com; note=Set-Cookie: \r\n\r\n";
   RequestExchange answer = RunWorker(Record("http://Example.com:81/p", "POST", "H: 1\r\n", "data", "", true, "px:1"));
 
+  // The worker stores nothing itself: the transport has taken the reply's
+  // real Set-Cookie lines into the store.
   EXPECT_EQ(net.calls, (Strings{"OpenSession", "Connect", "OpenRequest", "SendRequest", "ReadBody", "QueryRawHeaders",
-                                "Close 3", "Close 2", "Close 1", "SetCookie", "SetCookie"}));
+                                "Close 3", "Close 2", "Close 1"}));
   EXPECT_EQ(net.host, "example.com");
   for (std::size_t size : net.readSizes) EXPECT_EQ(size, 2048u);
 
   ASSERT_EQ(answer.size(), kExchangeSlots);
   EXPECT_EQ(answer[0], net.responseBody);  // every byte, zero bytes included
-  // Each line's pair with its ";" (a line without attributes keeps its pair).
-  EXPECT_EQ(answer[1], "a=1;b=2;");
+  // Each line's pair before its first ";", then ";": a line without ";" adds
+  // ";" alone, and any line that holds "Set-Cookie: " loses its first 12 bytes.
+  EXPECT_EQ(answer[1], "a=1;;BDUSS=INJECTED;");
   EXPECT_EQ(answer[5], *net.rawHeaders);
   EXPECT_EQ(answer[2], "px:1");
   EXPECT_EQ(answer[3], "H: 1\r\n");
   EXPECT_EQ(answer[4], "data");
-  using Set = std::tuple<Text, Text, Text>;
-  EXPECT_EQ(net.cookiesSet,
-            (std::vector<Set>{{"http://example.com", "a", "1; path=/"}, {"http://example.com", "b", "2"}}));
 }
 
 TEST(RequestWorker, LongRawHeadersAreKeptWithTheirCookies) {
@@ -191,7 +196,6 @@ TEST(RequestWorker, LongRawHeadersAreKeptWithTheirCookies) {
   RequestExchange answer = RunWorker(Record(kUrl));
   EXPECT_EQ(answer[5], headers);
   EXPECT_EQ(answer[1], "late=9;");
-  ASSERT_EQ(net.cookiesSet.size(), 1u);
 }
 
 TEST(RequestWorker, FailuresLeaveEmptySlots) {
@@ -222,7 +226,6 @@ TEST(RequestWorker, NoResponseHeadersGiveBlanksAndNoCookies) {
   RequestExchange answer = RunWorker(Record(kUrl));
   EXPECT_EQ(answer[5], std::string(2048, ' '));
   EXPECT_EQ(answer[1], "");
-  EXPECT_TRUE(net.cookiesSet.empty());
 }
 
 TEST(RequestWorker, ABodyOverTheLimitIsRefusedWhole) {

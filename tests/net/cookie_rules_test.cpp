@@ -106,6 +106,10 @@ TEST(UpgradedUrlTest, ClearTextLeavesForThisMachineOnly) {
       {"http://[::1]:80/x", "http://[::1]:80/x"},
       {"https://zhidao.baidu.com/x", "https://zhidao.baidu.com/x"},
       {"ftp://zhidao.baidu.com/x", "ftp://zhidao.baidu.com/x"},
+      // The host is what follows the user-info: "127.0.0.1:x@" is no local address.
+      {"http://127.0.0.1:x@zhidao.baidu.com/p", "https://127.0.0.1:x@zhidao.baidu.com/p"},
+      {"http://zhidao.baidu.com:x@127.0.0.1:80/p", "http://zhidao.baidu.com:x@127.0.0.1:80/p"},
+      {"http://[2001:db8::1]/p?q=http://127.0.0.1/", "https://[2001:db8::1]/p?q=http://127.0.0.1/"},
   };
   for (const Case& c : cases) EXPECT_EQ(inet::UpgradedUrl(c.url), c.upgraded) << c.url;
 }

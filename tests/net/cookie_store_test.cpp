@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "net/cookie_rules.h"
 #include "net/inet.h"
 #include "net/simple_get.h"
 #include "support/raw_http_server.h"
@@ -111,22 +112,24 @@ TEST_F(SimpleGetTest, SharedCookiesGoOutAndStoredOnesComeBack) {
   EXPECT_EQ(server.Requests().back().Header("Cookie"), "fresh=1");
 }
 
-// A page of this machine that sends the request on to the site in clear
-// text, through a proxy on this machine: nothing leaves, the cookie least of all.
+// A page of this machine, reached through a proxy on this machine, sends the
+// request on to the site in clear text: the connection would be this
+// machine's (the proxy), but the host the request names is not, and nothing
+// leaves, the cookie least of all.
 TEST_F(SimpleGetTest, ARedirectInClearTextNeverLeavesThroughALocalProxy) {
-  RawHttpServer proxy(ScriptedReply::Answer("from the proxy"));
-  RawHttpServer site(ScriptedReply::Answer("moved", "Location: http://zhidao.baidu.com/page\r\n", 302, "Found"));
+  RawHttpServer proxy(ScriptedReply::Answer("moved", "Location: http://zhidao.baidu.com/page\r\n", 302, "Found"));
   StoreCookie({.domain = "baidu.com", .hostOnly = false, .name = "BDUSS", .value = "secret"});
   const std::string saved = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
   setenv("no_proxy", "none.invalid", 1);
   setenv("http_proxy", proxy.Url("").c_str(), 1);
-  SimpleHttpGet("http://127.0.0.2:" + std::to_string(site.Port()) + "/start");
+  SimpleHttpGet("http://127.0.0.2:9/start");
   unsetenv("http_proxy");
   setenv("no_proxy", saved.c_str(), 1);
-  for (const auto& r : proxy.Requests()) {
-    EXPECT_EQ(r.requestLine.find("zhidao.baidu.com"), std::string::npos) << r.requestLine;
-    EXPECT_EQ(r.Header("Cookie"), "") << r.requestLine;
-  }
+  // The page's own request went through the proxy; the redirect's did not.
+  const auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].requestLine.find("127.0.0.2"), std::string::npos) << requests[0].requestLine;
+  EXPECT_EQ(requests[0].Header("Cookie"), "");
 }
 
 TEST_F(SimpleGetTest, FailuresGiveWhatArrivedOrNothing) {
@@ -172,6 +175,125 @@ TEST_F(SimpleGetTest, CookieNamesTheStoreCannotHoldAreRefused) {
   EXPECT_TRUE(StoreCookieForUrl("http://h/", "a b", "v"));
   ASSERT_EQ(StoredCookies().size(), 1u);
   EXPECT_EQ(StoredCookies()[0].name, "a b");
+}
+
+// --- A reply's cookies: one door, one set of rules -------------------------
+
+std::vector<std::string> StoredPairs() {
+  std::vector<std::string> pairs;
+  for (const Cookie& c : StoredCookies()) pairs.push_back(c.domain + " " + c.path + " " + c.name + "=" + c.value);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+TEST_F(SimpleGetTest, OnlyRealSetCookieLinesWithinTheLimitsReachTheStore) {
+  const std::string big(90 * 1024, 'v');
+  struct Case {
+    const char* what;
+    std::string headers;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"a header that merely holds the words",
+       "X-Requests: BDUSS=INJECTED; Domain=baidu.com; Path=/; note=Set-Cookie: \r\n",
+       {}},
+      {"the words inside a real header's value", "X-Note: a; Set-Cookie: injected=1\r\n", {}},
+      {"a folded line", "X-Note: a\r\n Set-Cookie: folded=1\r\n", {}},
+      {"real lines in any case",
+       "Set-Cookie: a=1\r\nset-cookie:b=2\r\nSET-COOKIE:  c=3; Path=/x\r\n",
+       {"h.example / a=1", "h.example / b=2", "h.example /x c=3"}},
+      {"a 90 KB cookie", "Set-Cookie: big=" + big + "\r\n", {}},
+      {"4096 bytes in all",
+       "Set-Cookie: n=" + std::string(4096 - 2 - 8, 'v') + "; Path=/\r\n",
+       {"h.example / n=" + std::string(4096 - 2 - 8, 'v')}},
+      {"4097 bytes in all", "Set-Cookie: n=" + std::string(4096 - 2 - 8 + 1, 'v') + "; Path=/\r\n", {}},
+      {"a control byte in the value", std::string("Set-Cookie: c=a\x01z\r\n"), {}},
+      {"DEL in the name", std::string("Set-Cookie: c\x7f=1\r\n"), {}},
+      {"a control byte in an attribute", std::string("Set-Cookie: c=1; Path=/\x1b[2J\r\n"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCookies();
+    StoreReplyCookies("http://h.example/", "HTTP/1.1 200 OK\r\n" + c.headers + "\r\n", nullptr);
+    EXPECT_EQ(StoredPairs(), c.stored);
+  }
+}
+
+TEST_F(SimpleGetTest, AReplyStoresFiftyCookiesAtMostAndStopsOnStop) {
+  std::string headers = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 6000; ++i) headers += "Set-Cookie: c" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(StoreReplyCookies("http://h.example/", headers, nullptr), 50);
+  const std::vector<std::string> first = StoredPairs();
+  ASSERT_EQ(first.size(), 50u);
+  EXPECT_NE(std::find(first.begin(), first.end(), "h.example / c49=49"), first.end());
+
+  // The next reply's cookies of new names: the store stops growing at its cap.
+  for (int reply = 1; reply < 10; ++reply) {
+    std::string more = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 50; ++i) more += "Set-Cookie: r" + std::to_string(reply) + "x" + std::to_string(i) + "=1\r\n";
+    StoreReplyCookies("http://h.example/", more, nullptr);
+  }
+  EXPECT_EQ(StoredCookies().size(), inet::kMaxStoredCookies);
+
+  ClearCookies();
+  inet::Cancellation stopped;
+  stopped.Cancel();
+  EXPECT_EQ(StoreReplyCookies("http://h.example/", headers, &stopped), 0);
+  EXPECT_TRUE(StoredCookies().empty());
+}
+
+// As with the request transport: the next hop sends what the store holds.
+TEST_F(SimpleGetTest, EachHopSendsWhatTheStoreHolds) {
+  RawHttpServer server;
+  server.SetReplyFor("/a", ScriptedReply::Answer("moved",
+                                                 "Location: /b\r\nSet-Cookie: BDUSS=TOSSED; Path=/\r\n"
+                                                 "Set-Cookie: fresh=1; Path=/\r\n",
+                                                 302, "Found"));
+  server.SetReplyFor("/b", ScriptedReply::Answer("arrived"));
+  StoreCookie({.domain = "127.0.0.1", .name = "BDUSS", .value = "ORIG"});
+  EXPECT_EQ(SimpleHttpGet(server.Url("/a")), "arrived");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string sent = server.Requests()[1].Header("Cookie");
+  EXPECT_TRUE(sent == "BDUSS=ORIG; fresh=1" || sent == "fresh=1; BDUSS=ORIG") << sent;
+}
+
+// Only the login sets the session: a reply can neither replace its cookies,
+// shadow them with a cookie of the same name elsewhere, nor remove them. The
+// first try is noted once; the same cookie again is no try at all.
+TEST_F(SimpleGetTest, NoReplySetsOrShadowsTheSession) {
+  struct Case {
+    const char* url;
+    const char* line;
+    const char* noted;  // host, or "" when nothing is noted
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"https://sib.baidu.com/", "BDUSS=TOSSED; Domain=baidu.com; Path=/", "sib.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=TOSSED; Path=/submit", "zhidao.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=TOSSED", "zhidao.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=; Domain=baidu.com; Path=/; Max-Age=0", "zhidao.baidu.com", {}},
+      {"https://zhidao.baidu.com/", "BDUSS=ORIG; Domain=baidu.com; Path=/; Secure", "", {}},
+      {"https://sib.baidu.com/", "BAIDUID=x; Domain=baidu.com; Path=/", "", {"baidu.com / BAIDUID=x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + " " + c.line);
+    ClearCookies();
+    StoreCookie({.domain = "baidu.com", .hostOnly = false, .secure = true, .name = "BDUSS", .value = "ORIG"});
+    inet::MarkSessionWatch();
+    StoreReplyCookies(c.url, "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(c.line) + "\r\n\r\n", nullptr);
+    StoreReplyCookies(c.url, "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(c.line) + "\r\n\r\n", nullptr);
+    std::vector<std::string> expected = c.added;
+    expected.push_back("baidu.com / BDUSS=ORIG");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredPairs(), expected);
+    EXPECT_EQ(inet::TakeSessionCookieAttempt(), c.noted);
+    EXPECT_EQ(inet::TakeSessionCookieAttempt(), "");  // once
+  }
+  // A cookie the login did not set is a reply's to change.
+  ClearCookies();
+  StoreReplyCookies("https://zhidao.baidu.com/", "Set-Cookie: BDUSS=FROM-A-REPLY; Path=/\r\n", nullptr);
+  StoreReplyCookies("https://zhidao.baidu.com/", "Set-Cookie: BDUSS=NEWER; Path=/\r\n", nullptr);
+  EXPECT_EQ(StoredPairs(), std::vector<std::string>{"zhidao.baidu.com / BDUSS=NEWER"});
 }
 
 }  // namespace

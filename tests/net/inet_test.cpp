@@ -70,11 +70,32 @@ TEST(CurlInet, SharedCookiesUnlessTurnedOff) {
   Perform("127.0.0.1", server.Port(), "/", kPlain);
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(server.Requests()[0].Header("Cookie"), "");
-  EXPECT_EQ(server.Requests()[1].Header("Cookie"), "stored=s");
-  // Only the request that used the store kept the reply's cookie.
+  // A reply's cookies reach the store whether or not its request sent the
+  // store's (the transport is their one way in).
+  const std::string second = server.Requests()[1].Header("Cookie");
+  EXPECT_TRUE(second == "fromReply=1; stored=s" || second == "stored=s; fromReply=1") << second;
   int kept = 0;
   for (const Cookie& c : StoredCookies()) kept += c.name == "fromReply";
   EXPECT_EQ(kept, 1);
+  ClearCookies();
+}
+
+// The next hop of a redirect sends what the store holds after the hop before,
+// not what libcurl read from that hop by rules of its own: a reply's try at
+// the session goes nowhere, not even to the next hop of the same request.
+TEST(CurlInet, EachHopSendsWhatTheStoreHolds) {
+  ClearCookies();
+  RawHttpServer server;
+  server.SetReplyFor("/a", ScriptedReply::Answer("moved",
+                                                 "Location: /b\r\nSet-Cookie: BDUSS=TOSSED; Path=/\r\n"
+                                                 "Set-Cookie: fresh=1; Path=/\r\n",
+                                                 302, "Found"));
+  server.SetReplyFor("/b", ScriptedReply::Answer("arrived"));
+  StoreCookie({.domain = "127.0.0.1", .name = "BDUSS", .value = "ORIG"});
+  EXPECT_EQ(Perform("127.0.0.1", server.Port(), "/a", kPlain).body, "arrived");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string sent = server.Requests()[1].Header("Cookie");
+  EXPECT_TRUE(sent == "BDUSS=ORIG; fresh=1" || sent == "fresh=1; BDUSS=ORIG") << sent;
   ClearCookies();
 }
 

@@ -92,11 +92,35 @@ TEST(LoginPageTest, EitherSignMarksTheLoginPage) {
       {"http://127.0.0.1:8080/submit/user", "<form><input type=\"text\"></form>", false},
       {"http://127.0.0.1:8080/submit/user", "type=\"password\" before <form>", false},
       {"", "", false},
+      // Each login host, whatever the path there; the host as the URL parser
+      // reads it: user-info is not the host, nor is a name that merely
+      // begins like a login host.
+      {"https://wappass.baidu.com/v6/?tpl=zd", "", true},
+      {"https://passport.baidu.com/v2/api", "", true},
+      {"https://WAPPASS.baidu.com:443/x", "", true},
+      {"https://wappass.baidu.com:x@evil.example/", "", false},
+      {"https://user@wappass.baidu.com/x", "", true},
+      {"https://wappass.evil.example/x", "", false},
+      {"https://passport.baidu.com.evil.example/x", "", false},
+      {"https://[2001:db8::1]/wappass.baidu.com", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.finalUrl);
     EXPECT_EQ(IsLoginPage(c.finalUrl, c.reply), c.login);
   }
+}
+
+// The address in a reason names the host whole: an IPv6 address with its
+// brackets, user-info left out.
+TEST(LoginPageTest, AReasonNamesTheHostTheParserReads) {
+  RowFailure failure;
+  failure.kind = RowFailure::Kind::Redirected;
+  failure.address = "https://[2001:db8::1]:8443/elsewhere?x=1";
+  EXPECT_NE(Utf8FromGbk(DescribeFailure(failure)).find("[2001:db8::1]/elsewhere"), std::string::npos)
+      << Utf8FromGbk(DescribeFailure(failure));
+  failure.address = "https://wappass.baidu.com:x@evil.example/login";
+  EXPECT_NE(Utf8FromGbk(DescribeFailure(failure)).find("evil.example/login"), std::string::npos)
+      << Utf8FromGbk(DescribeFailure(failure));
 }
 
 // A complete answer with `status`, after `redirects` redirects ending at `finalUrl`,
