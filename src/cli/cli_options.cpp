@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/answer_listing.h"
 #include "cli/row_picking.h"
+#include "selection/keyword_checks.h"
 
 namespace {
 
@@ -33,14 +35,17 @@ bool IsLoopbackHost(const std::string& hostAndPort, Language language, std::stri
 bool KeywordsUsable(const std::string& keywords, bool ticking, CliContext& context) {
   if (keywords.empty()) return true;
   // Such a character would be looked for as "?": nearly every question holds one.
-  if (const std::string lacking = CharacterGbkLacks(keywords); !lacking.empty()) {
-    context.err << "quillmere-cli: " << Say(context.language, Msg::KeywordGbkLacks, {lacking}) << '\n';
+  if (const auto lacking = FindKeywordGbkLacks(keywords)) {
+    context.err << "quillmere-cli: "
+                << Say(context.language, Msg::KeywordGbkLacks, {lacking->character, TerminalSafe(lacking->keyword)})
+                << '\n';
     return false;
   }
-  if (ticking) {
-    for (const std::string& warning : KeywordWarnings(keywords, context.language)) {
-      context.err << "quillmere-cli: " << Say(context.language, Msg::Note) << warning << '\n';
-    }
+  std::vector<std::string> notes = ticking ? KeywordWarnings(keywords, context.language) : std::vector<std::string>();
+  for (std::string& note : KeywordSpellingNotes(keywords, context.language)) notes.push_back(std::move(note));
+  for (const std::string& note : notes) {
+    // Each keyword as typed: what the site wrote is not in here, but a pasted control byte could be.
+    context.err << "quillmere-cli: " << Say(context.language, Msg::Note) << TerminalSafe(note) << '\n';
   }
   return true;
 }

@@ -271,6 +271,51 @@ TEST_F(CliProgramTest, AKeywordGbkCannotHoldHidesNoTitleForItsQuestionMark) {
     Cli({"hide", "--keywords", keywords, "--yes"}, cookie);
     EXPECT_TRUE(HiddenRows(name).empty()) << "keywords \"" << keywords << "\" hid titles with a question mark";
   }
+  // The refusal names the keyword and the character, for --except too.
+  const std::string cookie = AddAccount("named", titles);
+  for (const char* option : {"--keywords", "--except"}) {
+    std::vector<std::string> args = {"hide", "--yes", option,
+                                     "手机,a\xF0\xA0\xAE\xB7"
+                                     "b"};
+    if (std::string(option) == "--except") args.push_back("--all");
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(run.code, 2) << option;
+    EXPECT_NE(run.err.find("the keyword \"a\xF0\xA0\xAE\xB7"
+                           "b\" holds \"\xF0\xA0\xAE\xB7\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(HiddenRows("named").empty());
+  }
+}
+
+// A keyword with a blank at either end keeps it (the box's rule), and the
+// person hears which keyword, for --keywords and --except alike.
+TEST_F(CliProgramTest, AKeywordWithABlankAtAnEndIsNamedOnStandardError) {
+  const std::vector<std::string> titles = {"学 Python", "Excel 公式", "用 Excel 画图", "Word"};
+  const struct {
+    std::vector<std::string> args;
+    std::set<size_t> hidden;
+    const char* warned;  // empty: no note
+  } cases[] = {
+      {{"--keywords", "Python,Excel"}, {0, 1, 2}, ""},
+      {{"--keywords", "Python, Excel"}, {0, 2}, "the keyword \" Excel\" begins or ends with a blank"},
+      {{"--all", "--except", "Word ,Python"}, {1, 2, 3}, "the keyword \"Word \" begins or ends with a blank"},
+      {{"--keywords", "Python，Excel"}, {}, "full-width comma"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "s" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, titles);
+    std::vector<std::string> args = {"hide", "--yes"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(HiddenRows(name), c.hidden) << c.args.back();
+    if (*c.warned) {
+      EXPECT_NE(run.err.find(c.warned), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("blank"), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST_F(CliProgramTest, DryRunSendsNoHideRequest) {
@@ -612,6 +657,9 @@ TEST_F(CliProgramTest, KeywordFilesAndExceptionsPickWhatTheBoxWould) {
                            "\xEF\xBB\xBF"
                            "Django\n微信\n"),
             "");
+  // Saved as GBK by an older Notepad: 微信, 手机.
+  const std::string gbkFile = ::testing::TempDir() + "cli_keywords_gbk.txt";
+  ASSERT_EQ(WriteFileWhole(gbkFile, "\xCE\xA2\xD0\xC5\r\n\xCA\xD6\xBB\xFA\r\n"), "");
   const struct {
     std::vector<std::string> args;
     std::set<size_t> hidden;
@@ -624,6 +672,8 @@ TEST_F(CliProgramTest, KeywordFilesAndExceptionsPickWhatTheBoxWould) {
       {{"--keywords-file", keywordFile}, {0, 1, 2, 5, 6}},
       {{"--keywords-file", keywordFile, "--except", "Django", "--except-file", exceptFile}, {0, 6}},
       {{"--keywords", "Python", "--except", "Python"}, {}},
+      {{"--keywords-file", gbkFile}, {5, 6}},
+      {{"--keywords", "Python", "--except-file", gbkFile}, {0, 1, 2}},
   };
   int n = 0;
   for (const auto& c : cases) {
