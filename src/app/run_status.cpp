@@ -150,6 +150,7 @@ void RunStatus::Apply(const Report& r) {
       progress_.HideStarted(r.rows, r.at);
       // The pacing a hide uses is fixed when it starts.
       autoSlow_ = CurrentHidePacing().mode == HidePacing::Mode::AutoSlow;
+      progress_.PlanPauses(PlannedPause(CurrentHidePacing()));
       RunStarted(r.at);
       break;
     case Kind::HideRowStarted:

@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr size_t kMessages = static_cast<size_t>(Msg::HelpTypeFormat) + 1;
+constexpr size_t kMessages = static_cast<size_t>(Msg::HelpNeeds) + 1;
 using Table = std::array<Entry, kMessages>;
 
 // Each table lists every message in the order of Msg (checked below), so
@@ -160,12 +160,6 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::HelpRequired, "REQUIRED"},
     {Msg::HelpExcludes, "Excludes"},
     {Msg::HelpNeeds, "Needs"},
-    {Msg::HelpTypeText, "TEXT"},
-    {Msg::HelpTypeFile, "FILE"},
-    {Msg::HelpTypeKeywords, "KEYWORDS"},
-    {Msg::HelpTypeSeconds, "SECONDS"},
-    {Msg::HelpTypeHostPort, "HOST:PORT"},
-    {Msg::HelpTypeFormat, "FORMAT"},
 }};
 
 constexpr Table kChinese{{
@@ -288,12 +282,6 @@ constexpr Table kChinese{{
     {Msg::HelpRequired, "必需"},
     {Msg::HelpExcludes, "不能与之同用"},
     {Msg::HelpNeeds, "需要"},
-    {Msg::HelpTypeText, "文字"},
-    {Msg::HelpTypeFile, "文件"},
-    {Msg::HelpTypeKeywords, "关键字"},
-    {Msg::HelpTypeSeconds, "秒数"},
-    {Msg::HelpTypeHostPort, "主机:端口"},
-    {Msg::HelpTypeFormat, "格式"},
 }};
 
 constexpr bool InOrder(const Table& table) {

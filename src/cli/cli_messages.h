@@ -116,12 +116,6 @@ enum class Msg {
   HelpRequired,
   HelpExcludes,
   HelpNeeds,
-  HelpTypeText,
-  HelpTypeFile,
-  HelpTypeKeywords,
-  HelpTypeSeconds,
-  HelpTypeHostPort,
-  HelpTypeFormat,
 };
 
 // The text of `id` with {1}, {2}, ... replaced by `args` in order (UTF-8).

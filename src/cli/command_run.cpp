@@ -23,6 +23,7 @@ CommandRun::CommandRun(CliContext& context, const CliOptions& options,
       cookies_(std::move(cookies)),
       report_(window_, context.out, context.err, context.errIsTerminal, context.language) {
   window_.SetLogging(false);  // no one reads the call log here
+  if (context.errColumns) report_.SetTerminalWidth(context.errColumns);
   InstallWindowServices(&window_);
   InstallRunObserver(&report_);
 }

@@ -9,6 +9,7 @@
 
 #include "cli/answer_listing.h"
 #include "cli/json_reader.h"
+#include "cli/terminal_width.h"
 #include "export/answer_export.h"
 #include "http/web_access.h"
 #include "support/run_recorder.h"
@@ -38,7 +39,16 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, errIsTerminal, std::move(cookie), language, outIsTerminal, columns};
+    CliContext context{in,
+                       out,
+                       err,
+                       inIsTerminal,
+                       errIsTerminal,
+                       std::move(cookie),
+                       language,
+                       outIsTerminal,
+                       columns,
+                       [width = errColumns] { return width; }};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -74,6 +84,8 @@ class CliProgramTest : public SiteFixture {
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
 
   Language language = Language::English;
+  // The width of the terminal on standard error (0: unknown).
+  int errColumns = 0;
   bool errIsTerminal = false;
   bool outIsTerminal = false;
   int columns = 0;
@@ -431,6 +443,83 @@ TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
   EXPECT_EQ(run.code, 1) << run.err;
   EXPECT_NE(run.err.find("等待网站回应 2 秒 (3 秒后放弃)"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("超时: "), std::string::npos) << run.out;
+}
+
+// In a terminal narrower than the bar each redraw is cut to the width, never
+// wrapped (a wrapped line cannot be drawn over with "\r"), and the bar speaks the locale's language.
+TEST_F(CliProgramTest, TheBarIsCutToANarrowTerminalAndSpeaksItsLanguage) {
+  errIsTerminal = true;
+  site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 4));
+  const std::string cookie = site.SessionCookieName() + "=" + site.Session("u");
+  for (const Language each : {Language::Chinese, Language::English}) {
+    for (const int width : {30, 200}) {
+      SCOPED_TRACE(width);
+      language = each;
+      errColumns = width;
+      site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 4));
+      const CliRun run = Cli({"hide", "--all", "--yes", "--pace", "0.3"}, cookie);
+      EXPECT_EQ(run.code, 0) << run.err;
+      size_t redraws = 0;
+      for (size_t at = run.err.find("\r\x1b[K"); at != std::string::npos; at = run.err.find("\r\x1b[K", at + 1)) {
+        const size_t start = at + 4;
+        const std::string line = run.err.substr(start, run.err.find_first_of("\r\n", start) - start);
+        if (line.empty()) continue;
+        ++redraws;
+        EXPECT_LT(TerminalColumnsOf(line), static_cast<size_t>(width)) << line;
+        if (width == 200 && line.find("] 1/4") != std::string::npos) {
+          EXPECT_NE(line.find(each == Language::Chinese ? "约剩 " : "ETA "), std::string::npos) << line;
+          EXPECT_EQ(line.find(each == Language::Chinese ? "ETA" : "约剩"), std::string::npos) << line;
+        }
+      }
+      EXPECT_GT(redraws, 2u) << run.err;
+    }
+  }
+  errColumns = 0;
+  language = Language::English;
+}
+
+// Under zh_CN, CLI11's own usage errors are the program's Chinese words,
+// with the names from the command line: no line starts in one language and
+// ends in the other.
+TEST_F(CliProgramTest, UsageErrorsSpeakTheLocalesLanguage) {
+  language = Language::Chinese;
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{}, "需要一个命令：list、hide 或 help"},
+      {{"hdie", "--all"}, "没有“hdie”这个命令；是不是要用“hide”？"},
+      {{"lsit"}, "没有“lsit”这个命令；是不是要用“list”？"},
+      {{"remove"}, "没有“remove”这个命令（命令有 list、hide 和 help）"},
+      {{"hide", "--yes"}, "hide 需要 --keywords、--keywords-file、--all、--ids 中的一个，且只能一个（给了 0 个）"},
+      {{"hide", "--all", "--keywords", "x"}, "（给了 2 个）"},
+      {{"hide", "--all", "--pace", "1", "--auto-slow"}, "--pace 和 --auto-slow 不能同时使用"},
+      {{"hide", "--all", "--keywords"}, "--keywords 后面缺少值"},
+      {{"list", "--format", "xml"}, "--format：“xml”不是 table、csv、json 之一"},
+      {{"hide", "--all", "--pace", "0"}, "--pace：0 不在 0.001 到 3600 之间"},
+      {{"list", "extra"}, "多余的参数：extra"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args, cookie);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("用法见 quillmere-cli --help。"), std::string::npos) << run.err;
+    for (const char* english : {"required", "Run with", "expected", "excludes", "Exactly", "not in", "Expected"}) {
+      EXPECT_EQ(run.err.find(english), std::string::npos) << run.err;
+    }
+  }
+  // The help's headings too.
+  const CliRun help = Cli({"help", "hide"}, std::nullopt);
+  EXPECT_NE(help.out.find("用法: quillmere-cli hide [选项]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n要隐藏哪些回答:\n"), std::string::npos) << help.out;
+  for (const char* english : {"Usage", "Options", "OPTIONS", "Option Group", "Exactly", "Excludes"}) {
+    EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+  }
+  // In English, a mistyped command is named with the nearest one as well.
+  language = Language::English;
+  EXPECT_NE(Cli({"hdie"}, cookie).err.find("unknown command \"hdie\"; did you mean \"hide\"?"), std::string::npos);
+  EXPECT_TRUE(site.Requests().empty());
 }
 
 TEST_F(CliProgramTest, SessionsThatCannotWork) {
