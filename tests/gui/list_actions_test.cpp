@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -151,6 +152,42 @@ TEST_F(ListActionsTest, ReLoginReplacesTheSessionOrKeepsItWhenClosed) {
       EXPECT_TRUE(Has(Line(), "未重新登录")) << Line();
     }
   }
+}
+
+// After a hide the expired login stopped, 重新登录 gives the hide's own next
+// step with the rows it leaves, not "fetch again". Each fetch leaves 全选/反选 unticked.
+TEST_F(ListActionsTest, AfterAnExpiredLoginStoppedAHideReLoginSaysHowManyCtrlRGoesOnWith) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 5);
+  LogIn(account);
+  auto* selectAll = qobject_cast<QCheckBox*>(services.Widget(Control::选择框全选反选));
+  Fetch();
+  QTest::mouseClick(selectAll, Qt::LeftButton);
+  ASSERT_TRUE(selectAll->isChecked());
+  // The first hide lands on the login page, and the run stops there.
+  site.SetFault("/submit/user", {.kind = FaultKind::Redirect, .location = "/passport?login"});
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  ASSERT_TRUE(Has(Line(), "登录已过期")) << Line();
+
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* login = qobject_cast<LoginWindow*>(services.Widget(Control::LoginWindow));
+    if (!login || !login->isVisible()) return;
+    poll.stop();
+    QTest::mouseClick(login->ConfirmButton(), Qt::LeftButton);
+  });
+  poll.start();
+  QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+  Settle(100);
+  // All five still ticked: the one that met the login page and four never sent.
+  EXPECT_TRUE(Has(Line(), "已重新登录, 按 Ctrl+R 继续隐藏剩下的 5 条")) << Line();
+  EXPECT_FALSE(Has(Line(), "重新获取列表")) << Line();
+
+  site.ClearFaults();
+  LogIn(account);
+  Fetch();
+  EXPECT_FALSE(selectAll->isChecked()) << "the new rows are not all ticked";
+  EXPECT_EQ(Ticks(), (std::vector<int>{0, 0, 0, 0, 0}));
 }
 
 // 核对 reads the site's list in the background as a run of its own (the
