@@ -79,7 +79,9 @@ int CommandRun::List() {
   const ListFormat format = options_.format == "csv"    ? ListFormat::Csv
                             : options_.format == "json" ? ListFormat::Json
                                                         : ListFormat::Table;
-  const bool written = Deliver(AnswerListing(window_.Rows(), format, options_.output.empty() ? TableWidth() : 0));
+  const bool toTerminal = options_.output.empty() && context_.outIsTerminal;
+  const bool written =
+      Deliver(AnswerListing(window_.Rows(), format, options_.output.empty() ? TableWidth() : 0, toTerminal));
   if (!complete) {
     report_.Note(Utf8FromGbk(DescribeFetchOutcome(fetched.end, fetched.pageOffset, fetched.lost)));
   }

@@ -73,7 +73,7 @@ void TerminalReport::DrawProgressLocked() {
   if (hiding_) {
     line = BarTextLocked(kBarWidth);
     // A narrow terminal takes a shorter bar before it loses the words at the end.
-    if (const size_t columns = TerminalColumnsOf(line); columns > room) {
+    if (const auto columns = static_cast<size_t>(DisplayWidth(line)); columns > room) {
       line = BarTextLocked(std::max(kShortestBar, kBarWidth - static_cast<int>(columns - room)));
     }
   } else if (fetching_) {
@@ -88,7 +88,7 @@ void TerminalReport::DrawProgressLocked() {
   }
   if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
   // Cut, never wrapped: "\r" goes back only to the start of the last screen line.
-  if (room != std::string::npos) line = CutToColumns(line, room);
+  if (room != std::string::npos) line = CutToWidth(line, static_cast<int>(room));
   if (line == progressLine_) return;
   err_ << ("\r\x1b[K" + line) << std::flush;
   progressLine_ = line;

@@ -9,7 +9,6 @@
 
 #include "cli/answer_listing.h"
 #include "cli/json_reader.h"
-#include "cli/terminal_width.h"
 #include "export/answer_export.h"
 #include "http/web_access.h"
 #include "support/run_recorder.h"
@@ -465,7 +464,7 @@ TEST_F(CliProgramTest, TheBarIsCutToANarrowTerminalAndSpeaksItsLanguage) {
         const std::string line = run.err.substr(start, run.err.find_first_of("\r\n", start) - start);
         if (line.empty()) continue;
         ++redraws;
-        EXPECT_LT(TerminalColumnsOf(line), static_cast<size_t>(width)) << line;
+        EXPECT_LT(DisplayWidth(line), width) << line;
         if (width == 200 && line.find("] 1/4") != std::string::npos) {
           EXPECT_NE(line.find(each == Language::Chinese ? "约剩 " : "ETA "), std::string::npos) << line;
           EXPECT_EQ(line.find(each == Language::Chinese ? "ETA" : "约剩"), std::string::npos) << line;
@@ -699,6 +698,36 @@ TEST_F(CliProgramTest, AnOutputThatCannotBeWrittenStopsBeforeAnyRequest) {
   EXPECT_TRUE(site.Requests().empty());
   EXPECT_TRUE(HiddenRows("u").empty());
   std::remove(aFile.c_str());
+}
+
+// CSV on a terminal shows what the site wrote as the table does: an escape
+// cannot clear the screen, retitle the window, plant a link or fill the
+// clipboard. Into a pipe or a file the bytes are exact.
+TEST_F(CliProgramTest, CsvOnATerminalEscapesControlCharactersAndAFileGetsTheBytes) {
+  const std::vector<std::string> titles = {"clear\x1b[2J", "title\x1b]0;pwned\x07", "clip\x1b]52;c;ZXZpbA==\x07",
+                                           "link\x1b]8;;https://evil.example/\x1b\\x\x1b]8;;\x1b\\", "del\x7f"};
+  const std::string cookie = AddAccount("u", titles);
+  const std::string file = ::testing::TempDir() + "cli_csv_exact.csv";
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    outIsTerminal = terminal;
+    const CliRun run = Cli({"list", "--format", "csv"}, cookie);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const bool raw = run.out.find_first_of("\x1b\x07\x7f") != std::string::npos;
+    EXPECT_EQ(raw, !terminal) << run.out;
+    EXPECT_EQ(run.out.find("clear\\x1b[2J") != std::string::npos, terminal) << run.out;
+    EXPECT_EQ(run.out.find("title\\x1b]0;pwned\\x07") != std::string::npos, terminal) << run.out;
+    for (const std::string& title : titles) {
+      EXPECT_EQ(run.out.find(GbkFromUtf8(title)) != std::string::npos, !terminal) << title;
+    }
+    // A file named on a terminal gets the bytes the pipe gets.
+    ASSERT_EQ(Cli({"list", "--format", "csv", "-o", file}, cookie).code, 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& title : titles) EXPECT_NE(written.find(GbkFromUtf8(title)), std::string::npos) << title;
+  }
+  outIsTerminal = false;
+  std::remove(file.c_str());
 }
 
 // On a terminal the table keeps to its width; into a pipe or a file the titles stay whole.
