@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "platform/qt/qt_window_services.h"
 #include "platform/threads.h"
 #include "run/run_control.h"
+#include "selection/keyword_checks.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
 
@@ -69,11 +71,41 @@ QAction* AddAction(QMenu* menu, const QString& caption, const char* name, const 
   return action;
 }
 
-// What the status line adds when the keywords hold a full-width comma, which
-// a person may well have meant as a separator.
-QString CommaHint(const Text& keywordText) {
-  if (!ContainsText(keywordText, GbkFromUtf8("，"))) return {};
-  return QStringLiteral("; 注意: 只有英文逗号 \",\" 分隔关键字");
+// The keywords as typed in the box, before the window services turn them into
+// GBK: a character GBK lacks is still there to be named.
+std::string TypedKeywordText(QtWindowServices& services) {
+  const auto* box = qobject_cast<QLineEdit*>(services.Widget(Control::编辑框关键字));
+  return box ? box->text().toStdString() : std::string();
+}
+
+// Why the keywords cannot be used at all, for the status line; empty when they
+// can. In GBK such a character becomes "?", which nearly every question holds.
+QString RefusalOf(const std::string& typed, const QString& whatNotDone) {
+  const auto lacking = FindKeywordGbkLacks(typed);
+  if (!lacking) return {};
+  return QStringLiteral("关键字「%1」中的「%2」无法用 GBK 表示, 网站的标题里不会有它: %3")
+      .arg(QString::fromStdString(lacking->keyword), QString::fromStdString(lacking->character), whatNotDone);
+}
+
+// What the status line adds about how the keywords are spelt: each keyword
+// with a blank at either end (the blank is looked for too, so "Python, Excel"
+// finds " Excel" only), and a full-width comma, which a person may well have
+// meant as a separator.
+QString SpellingHints(const std::string& typed) {
+  // A few by name; a paste of thousands would only be cut off by the line's end.
+  constexpr size_t kNamed = 5;
+  QString hints;
+  const std::vector<std::string> spaced = KeywordsWithOuterBlanks(typed);
+  if (!spaced.empty()) {
+    hints += QStringLiteral("; 关键字");
+    for (size_t i = 0; i < spaced.size() && i < kNamed; ++i) {
+      hints += QStringLiteral("「%1」").arg(QString::fromStdString(spaced[i]));
+    }
+    if (spaced.size() > kNamed) hints += QStringLiteral("等 %1 个").arg(spaced.size());
+    hints += QStringLiteral("前后有空格");
+  }
+  if (HoldsFullWidthComma(typed)) hints += QStringLiteral("; 注意: 只有英文逗号 \",\" 分隔关键字");
+  return hints;
 }
 
 }  // namespace
@@ -154,6 +186,11 @@ void ListActions::UntickHidden() {
 }
 
 void ListActions::TickByKeyword() {
+  const std::string typed = TypedKeywordText(services_);
+  if (const QString refusal = RefusalOf(typed, QStringLiteral("没有勾选任何行")); !refusal.isEmpty()) {
+    status_->ShowNotice(refusal);
+    return;
+  }
   KeywordTicks result;
   Text keywordText;
   {
@@ -165,9 +202,7 @@ void ListActions::TickByKeyword() {
     status_->ShowNotice(QStringLiteral("关键字框是空的, 没有勾选任何行"));
     return;
   }
-  // The line is narrow: the hint about commas, when there is one, comes before
-  // the rest of the story.
-  const QString hint = CommaHint(keywordText);
+  const QString hint = SpellingHints(typed);
   QString notice = QStringLiteral("关键字勾选了 %1 行").arg(result.changed);
   if (result.matched == 0 && hint.isEmpty()) {
     notice += QStringLiteral(", 没有标题含这些关键字");
@@ -178,6 +213,11 @@ void ListActions::TickByKeyword() {
 }
 
 void ListActions::UntickByKeyword() {
+  const std::string typed = TypedKeywordText(services_);
+  if (const QString refusal = RefusalOf(typed, QStringLiteral("没有取消勾选任何行")); !refusal.isEmpty()) {
+    status_->ShowNotice(refusal);
+    return;
+  }
   KeywordTicks result;
   Text keywordText;
   {
@@ -189,7 +229,7 @@ void ListActions::UntickByKeyword() {
     status_->ShowNotice(QStringLiteral("关键字框是空的, 没有取消勾选任何行"));
     return;
   }
-  const QString hint = CommaHint(keywordText);
+  const QString hint = SpellingHints(typed);
   QString notice = QStringLiteral("按关键字取消勾选了 %1 行").arg(result.changed);
   if (result.matched == 0 && hint.isEmpty()) notice += QStringLiteral(", 没有标题含这些关键字");
   status_->ShowNotice(notice + hint);

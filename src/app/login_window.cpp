@@ -177,11 +177,9 @@ void OnLoginConfirmed() {
 void OnLoginBrowserNewWindow() {
   EmbeddedBrowser* browser = LoginBrowser();
   if (!browser) return;
-  Text status = browser->StatusText();
-  if (status.empty()) {
-    // Navigating to an empty address would only blank the login page.
-    if (!browser->NewWindowAddress().isEmpty()) browser->setUrl(browser->NewWindowAddress());
-    return;
-  }
-  browser->SetAddress(status);
+  // Only what the page asked to open, and only what a browser's address bar
+  // would show as a site: never the link last under the pointer, which need
+  // not be the one the page opens.
+  const QUrl target = NewWindowTarget(browser->NewWindowAddress());
+  if (!target.isEmpty()) browser->setUrl(target);
 }

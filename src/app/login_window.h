@@ -47,9 +47,10 @@ void OnMainWindowCreated();
 [[noreturn]] void OnLoginWindowCloseQuery();
 // The confirm button: destroys the login window (no close request).
 void OnLoginConfirmed();
-// The browser's new-window event: writes the status text as the browser's
-// address. With no status text (a script opened the window) the browser goes
-// to the address the new window asks for instead of to an empty address.
+// The browser's new-window event: the browser goes to the address the new
+// window asks for, when it is https (or http on this machine); anything else
+// (data:, javascript:, blob:, file:) opens nothing. The status text (the
+// link last under the pointer) is not used.
 void OnLoginBrowserNewWindow();
 
 // The main window's 重新登录: the login window again, over the main window, in

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -215,6 +216,7 @@ MainWindow::MainWindow(QtWindowServices& services)
   auto* stop = new QPushButton(QStringLiteral("停止"), this);
   stop->setObjectName(QStringLiteral("按钮停止"));
   auto* status = new RunStatus(statusLine, stop, list->Rows(), this);
+  status_ = status;
   auto* actions = new ListActions(services, list, status, this);
   // Enter in the keyword box does what the button does.
   connect(keyword, &QPushButton::clicked, actions, &ListActions::TickByKeyword);
@@ -237,23 +239,66 @@ MainWindow::MainWindow(QtWindowServices& services)
       status->ShowNotice(QStringLiteral("请先停止正在进行的获取或隐藏, 再重新登录"));
       return;
     }
-    status->ShowNotice(ReLogIn(*s) ? QStringLiteral("已重新登录, 按 获取所有回答记录 重新获取列表")
-                                   : QStringLiteral("未重新登录, 仍用原来的登录"));
+    if (!ReLogIn(*s)) {
+      status->ShowNotice(QStringLiteral("未重新登录, 仍用原来的登录"));
+      return;
+    }
+    // After a hide the expired login stopped, the one next step is the hide's own advice.
+    const int left = status->RowsLeftByExpiredLogin();
+    status->ShowNotice(left > 0 ? QStringLiteral("已重新登录, 按 Ctrl+R 继续隐藏剩下的 %1 条").arg(left)
+                                : QStringLiteral("已重新登录, 按 获取所有回答记录 重新获取列表"));
   });
   // The message of the last run or action stays until the user's next step.
   connect(selectAll, &QCheckBox::clicked, status, &RunStatus::UserActed);
+  // The box's tick said "all of these rows"; after a fetch they are other rows, none ticked.
+  connect(status, &RunStatus::listReplaced, selectAll, [selectAll] { selectAll->setChecked(false); });
   connect(list->Rows(), &AnswerListModel::checkChangedByHand, status, &RunStatus::UserActed);
+
+  closeWhenStopped_.setInterval(20);
+  connect(&closeWhenStopped_, &QTimer::timeout, this, [this] {
+    if (RunActive()) return;
+    closeWhenStopped_.stop();
+    close();
+  });
 
   FixAndCentre(this, kMainWindowWidth, kMainWindowHeight);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (RunActive()) {
+    event->ignore();
+    // A close while the stopped run winds down is already answered.
+    if (closeWhenStopped_.isActive() || !AskToStopAndQuit()) return;
+    // The run may have ended while the question was open.
+    if (RunActive()) {
+      status_->Stop();
+      status_->ShowNotice(QStringLiteral("正在停止, 停止后退出"));
+      closeWhenStopped_.start();
+      return;
+    }
+  }
   // Close requests that queued up while the window thread was busy arrive
   // after the first one has closed the window: the home page went out then.
   if (isVisible()) OnMainWindowClosing();
   event->accept();
   // The program ends with its main window.
   QCoreApplication::exit(0);
+}
+
+bool MainWindow::AskToStopAndQuit() {
+  const QString running = CurrentRunKind() == RunKind::Hide    ? QStringLiteral("正在隐藏勾选的回答")
+                          : CurrentRunKind() == RunKind::Check ? QStringLiteral("正在核对是否已隐藏")
+                                                               : QStringLiteral("正在获取回答记录");
+  QMessageBox question(QMessageBox::Question, windowTitle(), running + QStringLiteral("。停止后退出, 还是继续?"),
+                       QMessageBox::NoButton, this);
+  question.setObjectName(QStringLiteral("closeDuringRun"));
+  QPushButton* stopAndQuit = question.addButton(QStringLiteral("停止并退出"), QMessageBox::DestructiveRole);
+  QPushButton* goOn = question.addButton(QStringLiteral("继续"), QMessageBox::RejectRole);
+  // Enter or Esc keeps the run: only a deliberate click ends it.
+  question.setDefaultButton(goOn);
+  question.setEscapeButton(goOn);
+  question.exec();
+  return question.clickedButton() == stopAndQuit;
 }
 
 void OnMainWindowClosing() {

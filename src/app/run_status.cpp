@@ -118,6 +118,7 @@ void RunStatus::Apply(const Report& r) {
       listGap_.clear();
       progress_.FetchStarted(r.at);
       RunStarted(r.at);
+      emit listReplaced();
       break;
     case Kind::FetchPage:
       progress_.FetchPage(r.pageOffset, r.rows);
@@ -137,6 +138,7 @@ void RunStatus::Apply(const Report& r) {
         listGap_ = FromGbk(DescribeFetchOutcome(r.end, r.pageOffset, progress_.lostPages()));
       }
       RunEnded(FetchOutcomeText(r.end, r.pageOffset, progress_));
+      emit listReplaced();
       break;
     case Kind::CheckStarted:
       progress_.CheckStarted(r.at);
@@ -150,6 +152,7 @@ void RunStatus::Apply(const Report& r) {
       progress_.HideStarted(r.rows, r.at);
       // The pacing a hide uses is fixed when it starts.
       autoSlow_ = CurrentHidePacing().mode == HidePacing::Mode::AutoSlow;
+      progress_.PlanPauses(PlannedPause(CurrentHidePacing()));
       RunStarted(r.at);
       break;
     case Kind::HideRowStarted:
@@ -168,6 +171,7 @@ void RunStatus::Apply(const Report& r) {
       break;
     case Kind::HideEnded:
       progress_.HideEnded(r.hidden, r.failed, r.at);
+      hideStoppedByLogin_ = r.stopped && progress_.loginExpired();
       RunEnded(HideOutcomeText(progress_, r.stopped));
       break;
     case Kind::SessionKept:
@@ -176,7 +180,18 @@ void RunStatus::Apply(const Report& r) {
   }
 }
 
+int RunStatus::RowsLeftByExpiredLogin() const {
+  if (!hideStoppedByLogin_ || progress_.phase() != RunProgress::Phase::Rest) return -1;
+  int left = 0;
+  const int rows = rows_->RowCount();
+  for (int row = 0; row < rows; ++row) {
+    if (rows_->RowCheck(row) == 1 && rows_->CellText(row, 4) != fixed::StatusHidden()) ++left;
+  }
+  return left;
+}
+
 void RunStatus::RunStarted(TimePoint) {
+  hideStoppedByLogin_ = false;
   // A stop asked between the click and this report still stands.
   stopAsked_ = StopRequested();
   notice_.clear();

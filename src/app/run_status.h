@@ -60,6 +60,13 @@ class RunStatus : public QObject {
   QString LineText() const;
   // Why the rows the last fetch left are not the whole list; empty when they are.
   QString ListGap() const { return listGap_; }
+  // When the last run was a hide stopped by an expired login: the ticked rows
+  // not yet hidden, which Ctrl+R leaves for the next hide. Otherwise -1.
+  int RowsLeftByExpiredLogin() const;
+
+ signals:
+  // A fetch starts or ends: the rows are another list now.
+  void listReplaced();
 
  private:
   friend class RunReportRelay;
@@ -118,6 +125,7 @@ class RunStatus : public QObject {
 
   RunProgress progress_;
   bool stopAsked_ = false;
+  bool hideStoppedByLogin_ = false;
   bool autoSlow_ = false;
   QString notice_;
   QString sessionKept_;  // for the run's end: a reply tried to change the session

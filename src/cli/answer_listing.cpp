@@ -89,12 +89,13 @@ std::string Json(const std::vector<MemoryWindowServices::Row>& rows) {
 
 }  // namespace
 
-std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format, int width) {
+std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format, int width,
+                          bool forTerminal) {
   switch (format) {
     case ListFormat::Table:
       return Table(rows, width);
     case ListFormat::Csv:
-      return ListCsv(rows);
+      return ListCsv(rows, {}, forTerminal);
     case ListFormat::Json:
       return Json(rows);
   }
@@ -193,15 +194,22 @@ std::string JsonString(std::string_view utf8) {
   return out;
 }
 
-std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const std::map<int, Text>& failureReasons) {
+std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const std::map<int, Text>& failureReasons,
+                    bool forTerminal) {
+  // The escapes are ASCII: back in GBK they are the same bytes.
+  const auto shown = [forTerminal](const Text& cell) {
+    return forTerminal ? GbkFromUtf8(TerminalSafe(Utf8FromGbk(cell))) : cell;
+  };
   std::vector<ExportRow> exportRows;
   exportRows.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     ExportRow exportRow;
-    exportRow.cells = rows[i].cells;
+    for (size_t column = 0; column < exportRow.cells.size(); ++column) {
+      exportRow.cells[column] = shown(rows[i].cells[column]);
+    }
     exportRow.ticked = rows[i].check == 1;
     if (const auto reason = failureReasons.find(static_cast<int>(i)); reason != failureReasons.end()) {
-      exportRow.failureReason = reason->second;
+      exportRow.failureReason = shown(reason->second);
     }
     exportRows.push_back(std::move(exportRow));
   }

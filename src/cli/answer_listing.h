@@ -13,16 +13,22 @@ enum class ListFormat { Table, Csv, Json };
 //   Table: one line a row under a header line, columns ID, 问题标题, 答案编号,
 //          效验码 aligned for a terminal (a CJK character takes two cells);
 //          control characters in a cell show as escapes (TerminalSafe).
-//   Csv:   the same file as the window's export (AnswerListCsv).
+//   Csv:   the same file as the window's export (AnswerListCsv); for a
+//          terminal, control characters in a cell show as the table shows them.
 //   Json:  an array of {"row", "title", "answerId", "checkCode", "status"},
 //          texts in UTF-8 exactly as listed, escaped where JSON asks.
 // With `width` above 0 (a terminal's columns), the table's titles are cut,
-// ending in "…", so that each line fits in that many cells.
-std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format, int width = 0);
+// ending in "…", so that each line fits in that many cells. `forTerminal`:
+// the listing goes to a terminal, not to a file or a pipe.
+std::string AnswerListing(const std::vector<MemoryWindowServices::Row>& rows, ListFormat format, int width = 0,
+                          bool forTerminal = false);
 
 // The window's export of the rows, with each failed row's reason (GBK) by
-// its index.
-std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const std::map<int, Text>& failureReasons = {});
+// its index. `forTerminal`: each cell as TerminalSafe shows it, so that the
+// site cannot clear, retitle or write to the clipboard of the terminal; a
+// file or a pipe gets the exact bytes.
+std::string ListCsv(const std::vector<MemoryWindowServices::Row>& rows, const std::map<int, Text>& failureReasons = {},
+                    bool forTerminal = false);
 
 // Terminal cells taken by a UTF-8 text: two for East Asian wide and
 // full-width characters, none for combining marks and control characters.

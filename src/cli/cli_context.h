@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,9 @@ struct CliContext {
   bool outIsTerminal = false;
   // The terminal's width in cells when standard output is one, else 0.
   int terminalColumns = 0;  // of the program's own lines
+  // The width of the terminal on standard error, asked at each redraw of the
+  // progress line; unset: standard error's own terminal.
+  std::function<int()> errColumns = nullptr;
 };
 
 // Exit codes.

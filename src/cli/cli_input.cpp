@@ -58,6 +58,13 @@ std::string ReadKeywordsFile(const std::string& path, CliContext& context, std::
   if (!ReadInputFile(path, context.in, context.language, text, error)) return {};
   std::string_view rest = text;
   if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) rest.remove_prefix(kByteOrderMark.size());
+  // Read as the ids file is: a file that is not UTF-8 was saved as GBK (an
+  // older Notepad's default). No GBK byte is an ASCII comma or line end.
+  std::string converted;
+  if (!IsValidUtf8(rest)) {
+    converted = Utf8FromGbk(rest);
+    rest = converted;
+  }
   std::string keywords;
   int lineNumber = 0;
   while (!rest.empty()) {

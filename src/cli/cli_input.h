@@ -26,7 +26,7 @@ std::vector<std::pair<std::string, std::string>> ReadSession(bool fromStdin, Cli
 std::vector<std::string> ReadIdsFile(const std::string& path, CliContext& context, std::string& error,
                                      std::string& note);
 
-// The keywords of a keyword file (one a line, UTF-8, blank lines left out) as
+// The keywords of a keyword file (one a line, UTF-8 or else GBK, blank lines left out) as
 // the keyword box would hold them: joined by ASCII commas. Empty with `error`
 // set when the file cannot be read, holds no keyword, or a line holds a comma
 // (it would split into two keywords).

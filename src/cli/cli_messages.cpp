@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr size_t kMessages = static_cast<size_t>(Msg::LoginExpired) + 1;
+constexpr size_t kMessages = static_cast<size_t>(Msg::HelpNeeds) + 1;
 using Table = std::array<Entry, kMessages>;
 
 // Each table lists every message in the order of Msg (checked below), so
@@ -47,7 +47,8 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
      "Tick the answers whose title holds one of the keywords, separated by ASCII commas, exactly as the window's "
      "一键选中 (case matters; a full-width comma is part of a keyword)"},
     {Msg::HelpKeywordsFile,
-     "As --keywords, with the keywords read from FILE: one a line, UTF-8, blank lines ignored; - reads standard "
+     "As --keywords, with the keywords read from FILE: one a line, UTF-8 (or GBK), blank lines ignored; - reads "
+     "standard "
      "input"},
     {Msg::HelpAll, "Tick every answer"},
     {Msg::HelpIds,
@@ -66,7 +67,8 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
      "--site-host takes a stand-in site on this machine (127.0.0.1:PORT or localhost:PORT), not {1}"},
     {Msg::SiteHostNoPort, "--site-host: \"{1}\" has no port (127.0.0.1:PORT or localhost:PORT)"},
     {Msg::SiteHostBadPort, "--site-host: \"{1}\" is not a port"},
-    {Msg::KeywordGbkLacks, "the keywords hold \"{1}\", which the site's titles (GBK) cannot hold; nothing was sent"},
+    {Msg::KeywordGbkLacks,
+     "the keyword \"{2}\" holds \"{1}\", which the site's titles (GBK) cannot hold; nothing was sent"},
     {Msg::KeywordEmpty,
      "an empty keyword (a leading or doubled comma) is found in every title: every answer is ticked"},
     {Msg::KeywordBlank, "a keyword of blanks only is found in every title that holds a blank"},
@@ -129,6 +131,35 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
      "the site sent the request to its login page: the session is not logged in or has expired. Log in at "
      "zhidao.baidu.com in a browser, copy the Cookie request header again (F12, Network, reload; it holds BDUSS=...) "
      "and run again with it in QUILLMERE_COOKIE or --cookie-stdin (see --help)."},
+    {Msg::KeywordOuterBlank,
+     "the keyword \"{1}\" begins or ends with a blank, which is part of it (\"a, b\" looks for \" b\")"},
+    {Msg::KeywordFullWidthComma,
+     "the keywords hold a full-width comma \"\xEF\xBC\x8C\", which is part of a keyword: only \",\" separates "
+     "keywords"},
+    {Msg::Cancelled, "cancelled"},
+    {Msg::Eta, "  ETA {1}"},
+    {Msg::EtaUnknown, "  ETA --:--"},
+    {Msg::UsageSeeHelp, "Run with --help for more information."},
+    {Msg::UsageNoCommand, "a command is required: list, hide or help"},
+    {Msg::UsageUnknownCommand, "unknown command \"{1}\" (the commands are list, hide and help)"},
+    {Msg::UsageDidYouMean, "unknown command \"{1}\"; did you mean \"{2}\"?"},
+    {Msg::UsageUnexpected, "unexpected argument: {1}"},
+    {Msg::UsageExactlyOne, "hide needs exactly one of {1} ({2} given)"},
+    {Msg::UsageExcludes, "{1} and {2} cannot be used together"},
+    {Msg::UsageNeedsValue, "{1} needs a value"},
+    {Msg::UsageBadValue, "{1}: \"{2}\" is not a valid value"},
+    {Msg::UsageNotAllowed, "{1}: \"{2}\" is not one of {3}"},
+    {Msg::UsageOutOfRange, "{1}: {2} is not between {3} and {4}"},
+    {Msg::UsageOther, "the command line is not understood"},
+    {Msg::HelpUsage, "Usage"},
+    {Msg::HelpOptionsHeading, "Options"},
+    {Msg::HelpCommandsHeading, "Subcommands"},
+    {Msg::HelpCommandHeading, "SUBCOMMAND"},
+    {Msg::HelpPositionalsHeading, "Positionals"},
+    {Msg::HelpWhichHeading, "which answers"},
+    {Msg::HelpRequired, "REQUIRED"},
+    {Msg::HelpExcludes, "Excludes"},
+    {Msg::HelpNeeds, "Needs"},
 }};
 
 constexpr Table kChinese{{
@@ -155,7 +186,7 @@ constexpr Table kChinese{{
     {Msg::HelpKeywords,
      "勾选标题含有任一关键字的回答，关键字以半角逗号分隔，与窗口的“一键选中”完全相同（区分大小写；全角逗号属于关键字"
      "）"},
-    {Msg::HelpKeywordsFile, "同 --keywords，关键字从 FILE 读取：每行一个，UTF-8，忽略空行；- 读取标准输入"},
+    {Msg::HelpKeywordsFile, "同 --keywords，关键字从 FILE 读取：每行一个，UTF-8（或 GBK），忽略空行；- 读取标准输入"},
     {Msg::HelpAll, "勾选全部回答"},
     {Msg::HelpIds,
      "勾选 FILE 中列出编号的回答：每行一个编号（或以空白、逗号分隔），或带“答案编号”列的 CSV，"
@@ -172,7 +203,7 @@ constexpr Table kChinese{{
     {Msg::SiteHostNotLocal, "--site-host 只接受本机上的模拟网站（127.0.0.1:PORT 或 localhost:PORT），不接受 {1}"},
     {Msg::SiteHostNoPort, "--site-host：“{1}”没有端口（应为 127.0.0.1:PORT 或 localhost:PORT）"},
     {Msg::SiteHostBadPort, "--site-host：“{1}”不是端口号"},
-    {Msg::KeywordGbkLacks, "关键字中的“{1}”无法用网站标题的 GBK 编码表示；未发送任何请求"},
+    {Msg::KeywordGbkLacks, "关键字“{2}”中的“{1}”无法用网站标题的 GBK 编码表示；未发送任何请求"},
     {Msg::KeywordEmpty, "空关键字（开头或连续的逗号）在每个标题中都能找到：将勾选全部回答"},
     {Msg::KeywordBlank, "只由空格组成的关键字在每个含空格的标题中都能找到"},
     {Msg::KeywordHasComma, "{1}：第 {2} 行含有逗号；逗号用于分隔关键字，关键字中不能有逗号：“{3}”"},
@@ -225,6 +256,32 @@ constexpr Table kChinese{{
     {Msg::LoginExpired,
      "网站把请求转到了登录页：未登录或登录已过期。请在浏览器中登录 zhidao.baidu.com，重新复制请求头 Cookie"
      "（F12，网络，刷新；其中有 BDUSS=...），放入 QUILLMERE_COOKIE 或用 --cookie-stdin 再运行（见 --help）。"},
+    {Msg::KeywordOuterBlank, "关键字「{1}」前后有空格，空格也算在关键字里（“a, b”找的是“ b”）"},
+    {Msg::KeywordFullWidthComma, "关键字中有全角逗号“，”，它属于关键字：只有英文逗号“,”分隔关键字"},
+    {Msg::Cancelled, "已取消"},
+    {Msg::Eta, "  约剩 {1}"},
+    {Msg::EtaUnknown, "  约剩 --:--"},
+    {Msg::UsageSeeHelp, "用法见 quillmere-cli --help。"},
+    {Msg::UsageNoCommand, "需要一个命令：list、hide 或 help"},
+    {Msg::UsageUnknownCommand, "没有“{1}”这个命令（命令有 list、hide 和 help）"},
+    {Msg::UsageDidYouMean, "没有“{1}”这个命令；是不是要用“{2}”？"},
+    {Msg::UsageUnexpected, "多余的参数：{1}"},
+    {Msg::UsageExactlyOne, "hide 需要 {1} 中的一个，且只能一个（给了 {2} 个）"},
+    {Msg::UsageExcludes, "{1} 和 {2} 不能同时使用"},
+    {Msg::UsageNeedsValue, "{1} 后面缺少值"},
+    {Msg::UsageBadValue, "{1}：“{2}”不是有效的值"},
+    {Msg::UsageNotAllowed, "{1}：“{2}”不是 {3} 之一"},
+    {Msg::UsageOutOfRange, "{1}：{2} 不在 {3} 到 {4} 之间"},
+    {Msg::UsageOther, "无法理解命令行"},
+    {Msg::HelpUsage, "用法"},
+    {Msg::HelpOptionsHeading, "选项"},
+    {Msg::HelpCommandsHeading, "命令"},
+    {Msg::HelpCommandHeading, "命令"},
+    {Msg::HelpPositionalsHeading, "参数"},
+    {Msg::HelpWhichHeading, "要隐藏哪些回答"},
+    {Msg::HelpRequired, "必需"},
+    {Msg::HelpExcludes, "不能与之同用"},
+    {Msg::HelpNeeds, "需要"},
 }};
 
 constexpr bool InOrder(const Table& table) {

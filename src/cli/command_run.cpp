@@ -23,6 +23,7 @@ CommandRun::CommandRun(CliContext& context, const CliOptions& options,
       cookies_(std::move(cookies)),
       report_(window_, context.out, context.err, context.errIsTerminal, context.language) {
   window_.SetLogging(false);  // no one reads the call log here
+  if (context.errColumns) report_.SetTerminalWidth(context.errColumns);
   InstallWindowServices(&window_);
   InstallRunObserver(&report_);
 }
@@ -78,7 +79,9 @@ int CommandRun::List() {
   const ListFormat format = options_.format == "csv"    ? ListFormat::Csv
                             : options_.format == "json" ? ListFormat::Json
                                                         : ListFormat::Table;
-  const bool written = Deliver(AnswerListing(window_.Rows(), format, options_.output.empty() ? TableWidth() : 0));
+  const bool toTerminal = options_.output.empty() && context_.outIsTerminal;
+  const bool written =
+      Deliver(AnswerListing(window_.Rows(), format, options_.output.empty() ? TableWidth() : 0, toTerminal));
   if (!complete) {
     report_.Note(Utf8FromGbk(DescribeFetchOutcome(fetched.end, fetched.pageOffset, fetched.lost)));
   }

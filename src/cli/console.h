@@ -20,6 +20,10 @@ bool IsTerminal(int stream);
 // The width of the terminal on standard output, or 0 when it is none.
 int TerminalColumns();
 
+// The width of the terminal on standard error (where the bar is drawn), or 0
+// when it is none; asked again at each redraw, so a resized window is heard.
+int StandardErrorWidth();
+
 // The language of the user's session (LANG and its kin on Linux, the user's
 // display language on Windows).
 Language SessionLanguage();

@@ -46,9 +46,13 @@ void WatchInterrupts() {
     int received = 0;
     sigwait(&signals, &received);
     interrupted = true;
+    if (quitAtOnce.load()) {
+      // At a question: its line ends, and says what became of it.
+      WriteErr("\n" + Say(language.load(), Msg::Cancelled));
+      Quit();
+    }
     // A progress line may be drawn on the terminal: start clear of it.
     if (isatty(STDERR_FILENO)) WriteErr("\r\x1b[K");
-    if (quitAtOnce.load()) Quit();
     WriteErr(Say(language.load(), Msg::StoppingRun) + "\n");
     RequestStop();
     sigwait(&signals, &received);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "export/answer_export.h"
+#include "selection/keyword_checks.h"
 #include "selection/selection.h"
 #include "text/fixed_texts.h"
 
@@ -13,18 +14,6 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsValidUtf8(std::string_view text) {
-  int32_t i = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 bool IsDecimal(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -107,6 +96,18 @@ IdList FromPlainList(std::string_view text, Language language) {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text) {
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
 int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8) {
   window.SetEditText(Control::编辑框关键字, GbkFromUtf8(keywordsUtf8));
   SelectByKeyword();
@@ -146,36 +147,14 @@ int TickByIds(MemoryWindowServices& window, const std::vector<std::string>& ids,
   return ticked;
 }
 
-std::string CharacterGbkLacks(const std::string& utf8) {
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    length = std::min(length, utf8.size() - i);
-    const std::string character = utf8.substr(i, length);
-    if (Utf8FromGbk(GbkFromUtf8(character)) != character) return character;
-    i += length;
-  }
-  return {};
-}
-
 std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Language language) {
   std::vector<std::string> warnings;
   // The window ticks nothing for an empty text.
   if (keywordsUtf8.empty()) return warnings;
-  // Split as the window does: at ASCII commas, a trailing comma adding nothing.
-  std::vector<std::string_view> pieces;
-  std::string_view rest = keywordsUtf8;
-  for (;;) {
-    const size_t comma = rest.find(',');
-    pieces.push_back(rest.substr(0, comma));
-    if (comma == std::string_view::npos) break;
-    rest = rest.substr(comma + 1);
-  }
-  if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
-  const bool empty = std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) { return p.empty(); });
-  const bool blank = std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) {
-    return !p.empty() && p.find_first_not_of(' ') == std::string_view::npos;
+  const std::vector<std::string> pieces = TypedKeywords(keywordsUtf8);
+  const bool empty = std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); });
+  const bool blank = std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) {
+    return !p.empty() && p.find_first_not_of(' ') == std::string::npos;
   });
   if (empty) {
     warnings.push_back(Say(language, Msg::KeywordEmpty));
@@ -183,6 +162,17 @@ std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Langua
     warnings.push_back(Say(language, Msg::KeywordBlank));
   }
   return warnings;
+}
+
+std::vector<std::string> KeywordSpellingNotes(const std::string& keywordsUtf8, Language language) {
+  std::vector<std::string> notes;
+  for (const std::string& keyword : KeywordsWithOuterBlanks(keywordsUtf8)) {
+    // A keyword of blanks only has its own warning.
+    if (keyword.find_first_not_of(' ') == std::string::npos) continue;
+    notes.push_back(Say(language, Msg::KeywordOuterBlank, {keyword}));
+  }
+  if (HoldsFullWidthComma(keywordsUtf8)) notes.push_back(Say(language, Msg::KeywordFullWidthComma));
+  return notes;
 }
 
 IdList ParseIdList(std::string_view text, Language language) {

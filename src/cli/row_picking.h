@@ -19,6 +19,10 @@ int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8
 // of them are unticked, by the box's rule. Returns the rows unticked.
 int UntickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8);
 
+// Whether the text is well-formed UTF-8. A file that is not is read as GBK,
+// the default of Chinese Windows' older editors and spreadsheets.
+bool IsValidUtf8(std::string_view text);
+
 // Ticks the select-all box and runs its handler. Returns the rows ticked.
 int TickAll(MemoryWindowServices& window);
 
@@ -27,15 +31,16 @@ int TickAll(MemoryWindowServices& window);
 // (already hidden, or not this account's), in the given order.
 int TickByIds(MemoryWindowServices& window, const std::vector<std::string>& ids, std::vector<std::string>& missing);
 
-// The first character of the text that GBK cannot hold (it would turn into
-// "?", which is found in every title that asks a question), or "" when every
-// character survives. A byte that is not UTF-8 counts as such a character.
-std::string CharacterGbkLacks(const std::string& utf8);
-
 // What a person should hear before keywords are used (UTF-8, one line each):
 // an empty keyword (from a leading or doubled comma, or blanks only), which
 // the window's rule finds in every title.
 std::vector<std::string> KeywordWarnings(const std::string& keywordsUtf8, Language language = Language::English);
+
+// What a person should hear of how the keywords are spelt (UTF-8, one line
+// each), for --keywords and --except alike: each keyword that begins or ends
+// with a blank (the blank is part of it), and a full-width comma (which
+// separates nothing). The window's status line says the same.
+std::vector<std::string> KeywordSpellingNotes(const std::string& keywordsUtf8, Language language = Language::English);
 
 // The answer ids of a text: either a CSV whose header row has a 答案编号
 // column (an export, edited or not: every record's value in that column; but

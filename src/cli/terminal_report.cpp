@@ -5,6 +5,7 @@
 
 #include "cli/answer_listing.h"
 #include "cli/console.h"
+#include "hide/hide_pacing.h"
 #include "http/web_access.h"
 #include "net/simple_get.h"
 #include "report/outcome_words.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 constexpr int kBarWidth = 24;
+constexpr int kShortestBar = 8;
 constexpr auto kTickEvery = std::chrono::milliseconds(250);
 // A page request unanswered this long says so on the bar.
 constexpr auto kQuietWait = std::chrono::seconds(3);
@@ -35,7 +37,17 @@ std::string Clock(std::chrono::seconds seconds) {
 
 TerminalReport::TerminalReport(MemoryWindowServices& window, std::ostream& out, std::ostream& err, bool errIsTerminal,
                                Language language)
-    : window_(window), out_(out), err_(err), errIsTerminal_(errIsTerminal), language_(language) {}
+    : window_(window),
+      out_(out),
+      err_(err),
+      errIsTerminal_(errIsTerminal),
+      language_(language),
+      terminalWidth_(StandardErrorWidth) {}
+
+void TerminalReport::SetTerminalWidth(std::function<int()> width) {
+  std::lock_guard lock(mutex_);
+  terminalWidth_ = std::move(width);
+}
 
 TerminalReport::~TerminalReport() {
   {
@@ -54,9 +66,16 @@ void TerminalReport::ClearProgressLocked() {
 
 void TerminalReport::DrawProgressLocked() {
   if (!errIsTerminal_) return;
+  const int width = terminalWidth_ ? terminalWidth_() : 0;
+  // The last column stays free: a line that fills it wraps on some terminals.
+  const size_t room = width > 1 ? static_cast<size_t>(width - 1) : std::string::npos;
   std::string line;
   if (hiding_) {
-    line = BarTextLocked();
+    line = BarTextLocked(kBarWidth);
+    // A narrow terminal takes a shorter bar before it loses the words at the end.
+    if (const auto columns = static_cast<size_t>(DisplayWidth(line)); columns > room) {
+      line = BarTextLocked(std::max(kShortestBar, kBarWidth - static_cast<int>(columns - room)));
+    }
   } else if (fetching_) {
     line = Say(language_, Msg::FetchingPage,
                {std::to_string(fetched_.pageOffset / fixed::kPageStep + 1), std::to_string(fetched_.rows)});
@@ -68,23 +87,26 @@ void TerminalReport::DrawProgressLocked() {
     }
   }
   if (StopRequested() && !line.empty()) line += Say(language_, Msg::Stopping);
+  // Cut, never wrapped: "\r" goes back only to the start of the last screen line.
+  if (room != std::string::npos) line = CutToWidth(line, static_cast<int>(room));
   if (line == progressLine_) return;
   err_ << (EraseLine(DisplayWidth(progressLine_)) + line) << std::flush;
   progressLine_ = line;
 }
 
-std::string TerminalReport::BarTextLocked() const {
+std::string TerminalReport::BarTextLocked(int barWidth) const {
   const int done = progress_.done();
   const int total = progress_.ticked();
-  const int filled = total > 0 ? done * kBarWidth / total : 0;
+  const int filled = total > 0 ? done * barWidth / total : 0;
   std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
-                     std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " + std::to_string(done) + "/" +
+                     std::string(static_cast<size_t>(barWidth - filled), '-') + "] " + std::to_string(done) + "/" +
                      std::to_string(total) + " " + std::to_string(total > 0 ? done * 100 / total : 100) + "%";
   const auto now = std::chrono::steady_clock::now();
   if (done < total) {
     // The same estimate as the window's status line.
-    line += progress_.HasTimeLeft() ? "  ETA " + Clock(std::chrono::ceil<std::chrono::seconds>(progress_.TimeLeft(now)))
-                                    : std::string("  ETA --:--");
+    line += progress_.HasTimeLeft()
+                ? Say(language_, Msg::Eta, {Clock(std::chrono::ceil<std::chrono::seconds>(progress_.TimeLeft(now)))})
+                : Say(language_, Msg::EtaUnknown);
   }
   RunProgress::TimePoint since;
   if (progress_.pausing(now)) {
@@ -173,6 +195,7 @@ void TerminalReport::HideStarted(int ticked) {
   std::lock_guard lock(mutex_);
   hiding_ = true;
   progress_.HideStarted(ticked, std::chrono::steady_clock::now());
+  progress_.PlanPauses(PlannedPause(CurrentHidePacing()));
   reasons_.clear();
   DrawProgressLocked();
   StartTickerLocked();

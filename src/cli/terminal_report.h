@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -40,6 +41,10 @@ class TerminalReport : public RunObserver {
   void HideEnded(int hidden, int failed, bool stopped) override;
   void SessionKept(const Text& host) override;
 
+  // Where the progress line learns the terminal's width in columns (0: unknown);
+  // standard error's terminal unless set.
+  void SetTerminalWidth(std::function<int()> width);
+
   // A line for standard error (UTF-8, no line end), written clear of the progress line.
   void Note(const std::string& line);
 
@@ -64,7 +69,7 @@ class TerminalReport : public RunObserver {
  private:
   void ClearProgressLocked();
   void DrawProgressLocked();
-  std::string BarTextLocked() const;
+  std::string BarTextLocked(int barWidth) const;
   void StartTickerLocked();
   void Tick();
   // The run's end says once that a reply tried to change the session.
@@ -90,4 +95,5 @@ class TerminalReport : public RunObserver {
   std::chrono::steady_clock::time_point requestSent_;  // the page request waited for; epoch: none
   bool ending_ = false;
   std::thread ticker_;
+  std::function<int()> terminalWidth_;
 };

@@ -22,6 +22,12 @@ struct HidePacing {
 HidePacing SetHidePacing(const HidePacing& pacing);
 HidePacing CurrentHidePacing();
 
+// The pause the pacing makes before every request of a run but its first,
+// whatever the site answers (zero in the slowing mode, which waits only after refusals).
+inline std::chrono::milliseconds PlannedPause(const HidePacing& pacing) {
+  return pacing.mode == HidePacing::Mode::Fixed ? pacing.interval : std::chrono::milliseconds(0);
+}
+
 // The pauses of one run. In the slowing mode, a third refusal in a row that
 // the site answered (time-outs and broken connections do not count, nor do
 // they reset the streak) brings a 30 s pause before the next request, each

@@ -62,6 +62,12 @@ void RunProgress::HideRowStarted(TimePoint at) {
 void RunProgress::HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure) {
   ++(hidden ? hidden_ : failed_);
   lastFinished_ = at;
+  if (rowStarted_ != TimePoint{}) {
+    // The row's pause, when it had one, was reported after it was reached and ended before its request.
+    const TimePoint sent = pausing_ ? std::clamp(pauseEnds_, rowStarted_, std::max(at, rowStarted_)) : rowStarted_;
+    pausedTime_ += std::chrono::duration_cast<Duration>(sent - rowStarted_);
+    requestTime_ += std::max(Duration(0), std::chrono::duration_cast<Duration>(at - sent));
+  }
   if (!hidden && failure.confirmedBefore) ++failedConfirmedBefore_;
   loginExpired_ = failure.kind == RowFailure::Kind::LoginPage;
 }
@@ -100,8 +106,9 @@ int RunProgress::unsent() const {
 RunProgress::Duration RunProgress::TimeLeft(TimePoint now) const {
   const int remaining = std::max(0, ticked() - done());
   if (done() == 0 || remaining == 0) return Duration(0);
-  const auto perRow = std::chrono::duration_cast<Duration>(lastFinished_ - started_) / done();
-  Duration left = perRow * remaining;
+  Duration left = requestTime_ / done() * remaining;
   if (now != TimePoint{} && pausing(now)) left += std::chrono::duration_cast<Duration>(pauseEnds_ - now);
+  const int notReached = std::max(0, ticked() - reached_);
+  left += std::max(plannedPause_, pausedTime_ / done()) * notReached;
   return std::max(left, Duration(1000));
 }

@@ -30,6 +30,8 @@ class RunProgress {
   void HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure = {});
   // `slowingDown`: the pause is the slowing mode's answer to refusals, not a fixed interval.
   void HidePause(TimePoint pauseEnds, bool slowingDown = false);
+  // A paced run waits `each` before every request but its first (after HideStarted).
+  void PlanPauses(Duration each) { plannedPause_ = each; }
   void HideEnded(int hidden, int failed, TimePoint at);
 
   Phase phase() const { return phase_; }
@@ -65,9 +67,11 @@ class RunProgress {
   bool pausing(TimePoint now) const { return pausing_ && now < pauseEnds_; }
   TimePoint pauseEnds() const { return pauseEnds_; }
   bool slowingDown() const { return slowingDown_; }
-  // From the time the rows done so far took, pauses included, plus what is
-  // left of a pause under way; none before the first row is done. At least a
-  // second while rows remain.
+  // The rows left at the time the requests done so far took, what is left of a
+  // pause under way, and a pause before each row not yet reached: the planned
+  // interval, or as much as the run has paused a row so far when that is more
+  // (the slowing mode); none before the first row is done. At least a second
+  // while rows remain.
   bool HasTimeLeft() const { return done() > 0; }
   Duration TimeLeft(TimePoint now = {}) const;
 
@@ -92,5 +96,9 @@ class RunProgress {
   bool loginExpired_ = false;
   TimePoint pauseEnds_{};
   bool pausing_ = false;
+  Duration plannedPause_{0};
+  // The rows done so far: time spent waiting for the site, and in pauses before their requests.
+  Duration requestTime_{0};
+  Duration pausedTime_{0};
   bool slowingDown_ = false;
 };

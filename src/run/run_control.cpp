@@ -33,13 +33,16 @@ class StopRelay : public inet::StopLink {
 };
 
 StopRelay relay;
+// What the run going (or the last one) is.
+std::atomic<RunKind> currentKind{RunKind::Fetch};
 const bool relayInstalled = (inet::InstallStopLink(&relay), true);
 
 }  // namespace
 
-bool TryBeginRun(RunKind) {
+bool TryBeginRun(RunKind kind) {
   bool expected = false;
   if (!runActive.compare_exchange_strong(expected, true)) return false;
+  currentKind.store(kind);
   ClearStop();
   // What the run reports about its session starts from here.
   inet::MarkSessionWatch();
@@ -53,6 +56,10 @@ void EndRun() {
 
 bool RunActive() {
   return runActive.load();
+}
+
+RunKind CurrentRunKind() {
+  return currentKind.load();
 }
 
 void RequestStop() {

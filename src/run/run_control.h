@@ -20,6 +20,8 @@ enum class RunKind { Fetch, Hide, Check };
 bool TryBeginRun(RunKind kind);
 void EndRun();
 bool RunActive();
+// The kind of the run going, or of the last one when none is.
+RunKind CurrentRunKind();
 
 // --- Stop --------------------------------------------------------------------
 // Any thread. Cancels the transfer in flight at once; the routine asks for no

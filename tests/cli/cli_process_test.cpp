@@ -307,4 +307,24 @@ TEST_F(CliProcessTest, CtrlCAtTheCookiePromptQuitsAndGivesTheEchoBack) {
   EXPECT_TRUE(site.Requests().empty());
 }
 
+// Ctrl+C at the question is an answer too: the question's line ends, the
+// program says so, and nothing is hidden.
+TEST_F(CliProcessTest, CtrlCAtTheQuestionEndsItsLineAndSaysCancelled) {
+  const std::string cookie = LogInWith(3);
+  TerminalChild child(Args({"--cookie-stdin", "hide", "--all"}));
+  ASSERT_TRUE(child.AwaitScreen("session cookie (not shown): ", std::chrono::seconds(20))) << child.Screen();
+  child.Type(cookie + "\n");
+  ASSERT_TRUE(child.AwaitScreen("hide 3 answers? [y/N] ", std::chrono::seconds(20))) << child.Screen();
+  child.Type("\x03");
+  EXPECT_EQ(child.WaitFor(std::chrono::seconds(3)), 130) << child.Screen();
+  const std::string screen = child.Screen();
+  const size_t question = screen.find("hide 3 answers? [y/N] ");
+  const size_t cancelled = screen.find("cancelled", question);
+  ASSERT_NE(cancelled, std::string::npos) << screen;
+  // On a line of its own, after the question's.
+  EXPECT_NE(screen.substr(question, cancelled - question).find('\n'), std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(cancelled - 1, 1), "\n") << screen;
+  EXPECT_TRUE(RequestsTo("/submit/user").empty());
+}
+
 }  // namespace

@@ -40,7 +40,16 @@ class CliProgramTest : public SiteFixture {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliContext context{in, out, err, inIsTerminal, errIsTerminal, std::move(cookie), language, outIsTerminal, columns};
+    CliContext context{in,
+                       out,
+                       err,
+                       inIsTerminal,
+                       errIsTerminal,
+                       std::move(cookie),
+                       language,
+                       outIsTerminal,
+                       columns,
+                       [width = errColumns] { return width; }};
     CliRun run;
     run.code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
     run.out = out.str();
@@ -76,6 +85,8 @@ class CliProgramTest : public SiteFixture {
   size_t HideRequests() { return RequestsTo("/submit/user").size(); }
 
   Language language = Language::English;
+  // The width of the terminal on standard error (0: unknown).
+  int errColumns = 0;
   bool errIsTerminal = false;
   bool outIsTerminal = false;
   int columns = 0;
@@ -273,6 +284,51 @@ TEST_F(CliProgramTest, AKeywordGbkCannotHoldHidesNoTitleForItsQuestionMark) {
     Cli({"hide", "--keywords", keywords, "--yes"}, cookie);
     EXPECT_TRUE(HiddenRows(name).empty()) << "keywords \"" << keywords << "\" hid titles with a question mark";
   }
+  // The refusal names the keyword and the character, for --except too.
+  const std::string cookie = AddAccount("named", titles);
+  for (const char* option : {"--keywords", "--except"}) {
+    std::vector<std::string> args = {"hide", "--yes", option,
+                                     "手机,a\xF0\xA0\xAE\xB7"
+                                     "b"};
+    if (std::string(option) == "--except") args.push_back("--all");
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(run.code, 2) << option;
+    EXPECT_NE(run.err.find("the keyword \"a\xF0\xA0\xAE\xB7"
+                           "b\" holds \"\xF0\xA0\xAE\xB7\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(HiddenRows("named").empty());
+  }
+}
+
+// A keyword with a blank at either end keeps it (the box's rule), and the
+// person hears which keyword, for --keywords and --except alike.
+TEST_F(CliProgramTest, AKeywordWithABlankAtAnEndIsNamedOnStandardError) {
+  const std::vector<std::string> titles = {"学 Python", "Excel 公式", "用 Excel 画图", "Word"};
+  const struct {
+    std::vector<std::string> args;
+    std::set<size_t> hidden;
+    const char* warned;  // empty: no note
+  } cases[] = {
+      {{"--keywords", "Python,Excel"}, {0, 1, 2}, ""},
+      {{"--keywords", "Python, Excel"}, {0, 2}, "the keyword \" Excel\" begins or ends with a blank"},
+      {{"--all", "--except", "Word ,Python"}, {1, 2, 3}, "the keyword \"Word \" begins or ends with a blank"},
+      {{"--keywords", "Python，Excel"}, {}, "full-width comma"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "s" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, titles);
+    std::vector<std::string> args = {"hide", "--yes"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = Cli(args, cookie);
+    EXPECT_EQ(HiddenRows(name), c.hidden) << c.args.back();
+    if (*c.warned) {
+      EXPECT_NE(run.err.find(c.warned), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("blank"), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST_F(CliProgramTest, DryRunSendsNoHideRequest) {
@@ -388,6 +444,83 @@ TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
   EXPECT_EQ(run.code, 1) << run.err;
   EXPECT_NE(run.err.find("等待网站回应 2 秒 (3 秒后放弃)"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("超时: "), std::string::npos) << run.out;
+}
+
+// In a terminal narrower than the bar each redraw is cut to the width, never
+// wrapped (a wrapped line cannot be drawn over with "\r"), and the bar speaks the locale's language.
+TEST_F(CliProgramTest, TheBarIsCutToANarrowTerminalAndSpeaksItsLanguage) {
+  errIsTerminal = true;
+  site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 4));
+  const std::string cookie = site.SessionCookieName() + "=" + site.Session("u");
+  for (const Language each : {Language::Chinese, Language::English}) {
+    for (const int width : {30, 200}) {
+      SCOPED_TRACE(width);
+      language = each;
+      errColumns = width;
+      site.AddAccount(site::StandInSite::GenerateAccount("u", "pw", 4));
+      const CliRun run = Cli({"hide", "--all", "--yes", "--pace", "0.3"}, cookie);
+      EXPECT_EQ(run.code, 0) << run.err;
+      size_t redraws = 0;
+      for (size_t at = run.err.find("\r\x1b[K"); at != std::string::npos; at = run.err.find("\r\x1b[K", at + 1)) {
+        const size_t start = at + 4;
+        const std::string line = run.err.substr(start, run.err.find_first_of("\r\n", start) - start);
+        if (line.empty()) continue;
+        ++redraws;
+        EXPECT_LT(DisplayWidth(line), width) << line;
+        if (width == 200 && line.find("] 1/4") != std::string::npos) {
+          EXPECT_NE(line.find(each == Language::Chinese ? "约剩 " : "ETA "), std::string::npos) << line;
+          EXPECT_EQ(line.find(each == Language::Chinese ? "ETA" : "约剩"), std::string::npos) << line;
+        }
+      }
+      EXPECT_GT(redraws, 2u) << run.err;
+    }
+  }
+  errColumns = 0;
+  language = Language::English;
+}
+
+// Under zh_CN, CLI11's own usage errors are the program's Chinese words,
+// with the names from the command line: no line starts in one language and
+// ends in the other.
+TEST_F(CliProgramTest, UsageErrorsSpeakTheLocalesLanguage) {
+  language = Language::Chinese;
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{}, "需要一个命令：list、hide 或 help"},
+      {{"hdie", "--all"}, "没有“hdie”这个命令；是不是要用“hide”？"},
+      {{"lsit"}, "没有“lsit”这个命令；是不是要用“list”？"},
+      {{"remove"}, "没有“remove”这个命令（命令有 list、hide 和 help）"},
+      {{"hide", "--yes"}, "hide 需要 --keywords、--keywords-file、--all、--ids 中的一个，且只能一个（给了 0 个）"},
+      {{"hide", "--all", "--keywords", "x"}, "（给了 2 个）"},
+      {{"hide", "--all", "--pace", "1", "--auto-slow"}, "--pace 和 --auto-slow 不能同时使用"},
+      {{"hide", "--all", "--keywords"}, "--keywords 后面缺少值"},
+      {{"list", "--format", "xml"}, "--format：“xml”不是 table、csv、json 之一"},
+      {{"hide", "--all", "--pace", "0"}, "--pace：0 不在 0.001 到 3600 之间"},
+      {{"list", "extra"}, "多余的参数：extra"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args, cookie);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("用法见 quillmere-cli --help。"), std::string::npos) << run.err;
+    for (const char* english : {"required", "Run with", "expected", "excludes", "Exactly", "not in", "Expected"}) {
+      EXPECT_EQ(run.err.find(english), std::string::npos) << run.err;
+    }
+  }
+  // The help's headings too.
+  const CliRun help = Cli({"help", "hide"}, std::nullopt);
+  EXPECT_NE(help.out.find("用法: quillmere-cli hide [选项]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n要隐藏哪些回答:\n"), std::string::npos) << help.out;
+  for (const char* english : {"Usage", "Options", "OPTIONS", "Option Group", "Exactly", "Excludes"}) {
+    EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+  }
+  // In English, a mistyped command is named with the nearest one as well.
+  language = Language::English;
+  EXPECT_NE(Cli({"hdie"}, cookie).err.find("unknown command \"hdie\"; did you mean \"hide\"?"), std::string::npos);
+  EXPECT_TRUE(site.Requests().empty());
 }
 
 TEST_F(CliProgramTest, SessionsThatCannotWork) {
@@ -592,6 +725,36 @@ TEST_F(CliProgramTest, AnOutputThatCannotBeWrittenStopsBeforeAnyRequest) {
   std::remove(aFile.c_str());
 }
 
+// CSV on a terminal shows what the site wrote as the table does: an escape
+// cannot clear the screen, retitle the window, plant a link or fill the
+// clipboard. Into a pipe or a file the bytes are exact.
+TEST_F(CliProgramTest, CsvOnATerminalEscapesControlCharactersAndAFileGetsTheBytes) {
+  const std::vector<std::string> titles = {"clear\x1b[2J", "title\x1b]0;pwned\x07", "clip\x1b]52;c;ZXZpbA==\x07",
+                                           "link\x1b]8;;https://evil.example/\x1b\\x\x1b]8;;\x1b\\", "del\x7f"};
+  const std::string cookie = AddAccount("u", titles);
+  const std::string file = ::testing::TempDir() + "cli_csv_exact.csv";
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    outIsTerminal = terminal;
+    const CliRun run = Cli({"list", "--format", "csv"}, cookie);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const bool raw = run.out.find_first_of("\x1b\x07\x7f") != std::string::npos;
+    EXPECT_EQ(raw, !terminal) << run.out;
+    EXPECT_EQ(run.out.find("clear\\x1b[2J") != std::string::npos, terminal) << run.out;
+    EXPECT_EQ(run.out.find("title\\x1b]0;pwned\\x07") != std::string::npos, terminal) << run.out;
+    for (const std::string& title : titles) {
+      EXPECT_EQ(run.out.find(GbkFromUtf8(title)) != std::string::npos, !terminal) << title;
+    }
+    // A file named on a terminal gets the bytes the pipe gets.
+    ASSERT_EQ(Cli({"list", "--format", "csv", "-o", file}, cookie).code, 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& title : titles) EXPECT_NE(written.find(GbkFromUtf8(title)), std::string::npos) << title;
+  }
+  outIsTerminal = false;
+  std::remove(file.c_str());
+}
+
 // On a terminal the table keeps to its width; into a pipe or a file the titles stay whole.
 TEST_F(CliProgramTest, TheTableIsCutToTheTerminalOnly) {
   const std::string longTitle = "手机充不进电怎么办，换了充电器也不行，是不是电池坏了还是主板坏了";
@@ -637,6 +800,9 @@ TEST_F(CliProgramTest, KeywordFilesAndExceptionsPickWhatTheBoxWould) {
                            "\xEF\xBB\xBF"
                            "Django\n微信\n"),
             "");
+  // Saved as GBK by an older Notepad: 微信, 手机.
+  const std::string gbkFile = ::testing::TempDir() + "cli_keywords_gbk.txt";
+  ASSERT_EQ(WriteFileWhole(gbkFile, "\xCE\xA2\xD0\xC5\r\n\xCA\xD6\xBB\xFA\r\n"), "");
   const struct {
     std::vector<std::string> args;
     std::set<size_t> hidden;
@@ -649,6 +815,8 @@ TEST_F(CliProgramTest, KeywordFilesAndExceptionsPickWhatTheBoxWould) {
       {{"--keywords-file", keywordFile}, {0, 1, 2, 5, 6}},
       {{"--keywords-file", keywordFile, "--except", "Django", "--except-file", exceptFile}, {0, 6}},
       {{"--keywords", "Python", "--except", "Python"}, {}},
+      {{"--keywords-file", gbkFile}, {5, 6}},
+      {{"--keywords", "Python", "--except-file", gbkFile}, {0, 1, 2}},
   };
   int n = 0;
   for (const auto& c : cases) {

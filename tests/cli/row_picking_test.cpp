@@ -97,19 +97,18 @@ TEST(KeywordWarningsTest, WarnsWhereTheWindowsRuleTicksEverything) {
   }
 }
 
-TEST(CharacterGbkLacksTest, NamesTheFirstCharacterThatWouldTurnIntoAQuestionMark) {
+TEST(KeywordSpellingNotesTest, NamesEachKeywordWithABlankAtAnEndAndAFullWidthComma) {
   const struct {
-    std::string keywords;
-    std::string lacking;
+    const char* keywords;
+    std::vector<std::string> notes;
   } cases[] = {
-      {"手机,Python，全角", ""},
-      {"a\xF0\x9F\x98\x80"
-       "b",
-       "\xF0\x9F\x98\x80"},              // an emoji
-      {"\xE2\x82\xA9", "\xE2\x82\xA9"},  // the won sign
-      {"ok\xFF", "\xFF"},                // a byte that is no UTF-8
+      {"Python,Excel", {}},
+      {"Python, Excel", {"关键字「 Excel」前后有空格，空格也算在关键字里（“a, b”找的是“ b”）"}},
+      {"Word ,Excel", {"关键字「Word 」前后有空格，空格也算在关键字里（“a, b”找的是“ b”）"}},
+      {"手机，电脑", {"关键字中有全角逗号“，”，它属于关键字：只有英文逗号“,”分隔关键字"}},
+      {"手机, ", {}},  // blanks only: KeywordWarnings says so
   };
-  for (const auto& c : cases) EXPECT_EQ(CharacterGbkLacks(c.keywords), c.lacking) << c.keywords;
+  for (const auto& c : cases) EXPECT_EQ(KeywordSpellingNotes(c.keywords, Language::Chinese), c.notes) << c.keywords;
 }
 
 TEST(TickByIdsTest, TicksExactlyTheListedRowsAndNamesTheMissingOnes) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -153,6 +154,42 @@ TEST_F(ListActionsTest, ReLoginReplacesTheSessionOrKeepsItWhenClosed) {
   }
 }
 
+// After a hide the expired login stopped, 重新登录 gives the hide's own next
+// step with the rows it leaves, not "fetch again". Each fetch leaves 全选/反选 unticked.
+TEST_F(ListActionsTest, AfterAnExpiredLoginStoppedAHideReLoginSaysHowManyCtrlRGoesOnWith) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 5);
+  LogIn(account);
+  auto* selectAll = qobject_cast<QCheckBox*>(services.Widget(Control::选择框全选反选));
+  Fetch();
+  QTest::mouseClick(selectAll, Qt::LeftButton);
+  ASSERT_TRUE(selectAll->isChecked());
+  // The first hide lands on the login page, and the run stops there.
+  site.SetFault("/submit/user", {.kind = FaultKind::Redirect, .location = "/passport?login"});
+  RunToEnd(Control::按钮隐藏选中回答记录);
+  ASSERT_TRUE(Has(Line(), "登录已过期")) << Line();
+
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* login = qobject_cast<LoginWindow*>(services.Widget(Control::LoginWindow));
+    if (!login || !login->isVisible()) return;
+    poll.stop();
+    QTest::mouseClick(login->ConfirmButton(), Qt::LeftButton);
+  });
+  poll.start();
+  QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+  Settle(100);
+  // All five still ticked: the one that met the login page and four never sent.
+  EXPECT_TRUE(Has(Line(), "已重新登录, 按 Ctrl+R 继续隐藏剩下的 5 条")) << Line();
+  EXPECT_FALSE(Has(Line(), "重新获取列表")) << Line();
+
+  site.ClearFaults();
+  LogIn(account);
+  Fetch();
+  EXPECT_FALSE(selectAll->isChecked()) << "the new rows are not all ticked";
+  EXPECT_EQ(Ticks(), (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
 // 核对 reads the site's list in the background as a run of its own (the
 // status line, Stop, one run at a time) and marks the rows no longer listed.
 TEST_F(ListActionsTest, CheckMarksTheRowsTheSiteNoLongerLists) {
@@ -239,6 +276,73 @@ TEST_F(ListActionsTest, KeywordTicksAreToldInTheStatusLine) {
     }
     EXPECT_EQ(Ticks(), c.ticks);
     EXPECT_TRUE(Has(Line(), c.said)) << Line();
+    if (const char* shots = std::getenv("QUILLMERE_SHOTS"); shots && c.shot) {
+      Settle(300);
+      window->screen()->grabWindow(window->winId()).save(QStringLiteral("%1/%2.png").arg(shots, c.shot));
+    }
+  }
+}
+
+// Keywords that would tick rows nobody asked for, and keywords whose blanks
+// change what they find: from the button, Enter in the box and the untick
+// action, what is ticked and what the status line says. A character GBK cannot
+// hold would be looked for as "?", found in every question: nothing is ticked,
+// the keyword and the character are named, and the box keeps what was typed.
+TEST_F(ListActionsTest, KeywordsAreRefusedOrNamedBeforeTheyTickWhatWasNotMeant) {
+  enum class How { Button, Enter, Untick };
+  const struct {
+    const char* keywords;
+    How how;
+    std::vector<int> ticks;  // afterwards; an untick starts from every row ticked
+    const char* said;
+    const char* shot = nullptr;
+  } cases[] = {
+      {"\xF0\x9F\x98\x80",
+       How::Button,
+       {0, 0, 0, 0},
+       "关键字「\xF0\x9F\x98\x80」中的「\xF0\x9F\x98\x80」无法用 GBK 表示, 网站的标题里不会有它: 没有勾选任何行",
+       "status-emoji-refused"},
+      {"手机,a\xF0\xA0\xAE\xB7",
+       How::Enter,
+       {0, 0, 0, 0},
+       "关键字「a\xF0\xA0\xAE\xB7」中的「\xF0\xA0\xAE\xB7」无法用 GBK 表示"},
+      {"\xF0\x9F\x98\x80",
+       How::Untick,
+       {1, 1, 1, 1},
+       "「\xF0\x9F\x98\x80」无法用 GBK 表示, 网站的标题里不会有它: 没有取消勾选任何行"},
+      {"手机, 电脑",
+       How::Button,
+       {1, 0, 1, 0},
+       "关键字勾选了 2 行; 关键字「 电脑」前后有空格",
+       "status-spaced-keyword"},
+      {"手机 ,电脑", How::Enter, {0, 1, 0, 0}, "关键字勾选了 1 行; 关键字「手机 」前后有空格"},
+      {"手机, 电脑", How::Untick, {0, 1, 0, 1}, "按关键字取消勾选了 2 行; 关键字「 电脑」前后有空格"},
+      {"手机，电脑", How::Button, {0, 0, 0, 0}, "关键字勾选了 0 行; 注意: 只有英文逗号 \",\" 分隔关键字"},
+  };
+  AddTitles({"手机没电了?", "电脑坏了", "我的手机", "What?"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keywords);
+    {
+      auto held = services.HoldRows();
+      const int start = c.how == How::Untick ? 1 : 0;
+      for (int row = 0; row < services.ListRowCount(kList); ++row) services.ListSetRowCheck(kList, row, start);
+      SelectionCount = start * services.ListRowCount(kList);
+    }
+    KeywordBox()->setText(Q(c.keywords));
+    switch (c.how) {
+      case How::Button:
+        QTest::mouseClick(Button(Control::按钮一键选中), Qt::LeftButton);
+        break;
+      case How::Enter:
+        QTest::keyClick(KeywordBox(), Qt::Key_Return);
+        break;
+      case How::Untick:
+        Action("untickByKeyword")->trigger();
+        break;
+    }
+    EXPECT_EQ(Ticks(), c.ticks);
+    EXPECT_TRUE(Has(Line(), c.said)) << Line();
+    EXPECT_EQ(KeywordBox()->text(), Q(c.keywords));
     if (const char* shots = std::getenv("QUILLMERE_SHOTS"); shots && c.shot) {
       Settle(300);
       window->screen()->grabWindow(window->winId()).save(QStringLiteral("%1/%2.png").arg(shots, c.shot));

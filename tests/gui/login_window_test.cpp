@@ -385,25 +385,90 @@ TEST_F(LoginWindowTest, CookiesFromTheLoginFormReachTheProgramsRequests) {
   }));
 }
 
-TEST_F(LoginWindowTest, NewWindowNavigatesInPlaceAndOpensNoOtherWindow) {
+// A page's new window opens in place, and only what it asked for, and only
+// https (or http on this machine): never the link last under the pointer,
+// never a page made up by the page itself (data:, javascript:, blob:) or a
+// file of this machine.
+TEST_F(LoginWindowTest, NewWindowOpensOnlyTheSitesAddressItAskedForInPlace) {
   services.Register(Control::超文本浏览框1, nullptr);
   LoginWindow* w = Open();
   TrackLoading();
   ASSERT_TRUE(WaitForPage("/passport"));
   auto windows = QApplication::topLevelWidgets().size();
 
-  // A script opens a window: no status text, so the page asked for is opened here.
   RunScript("window.open('/popup', 'other');");
   EXPECT_TRUE(WaitForPage("/popup"));
 
-  // A link was under the pointer: its address (the status text) is written as the address.
+  // A link under the pointer is not what the page opens.
   emit w->Browser()->page()->linkHovered(
       QString::fromStdString("http://127.0.0.1:" + std::to_string(server.Port()) + "/hovered"));
-  EXPECT_EQ(w->Browser()->StatusText(), "http://127.0.0.1:" + std::to_string(server.Port()) + "/hovered");
   RunScript("window.open('/other', 'other');");
-  EXPECT_TRUE(WaitForPage("/hovered"));
-  Settle(200);
+  EXPECT_TRUE(WaitForPage("/other"));
+
+  const char* refused[] = {
+      "window.open('data:text/html,<title>fake</title><input type=password>', 'other');",
+      "window.open('javascript:document.title=\"ran\"', 'other');",
+      "window.open(URL.createObjectURL(new Blob(['<title>blob</title>'], {type: 'text/html'})), 'other');",
+      "window.open('file:///etc/hostname', 'other');",
+  };
+  for (const char* script : refused) {
+    SCOPED_TRACE(script);
+    RunScript(script);
+    Settle(400);
+    EXPECT_EQ(w->Browser()->url().path().toStdString(), "/other");
+    EXPECT_EQ(w->Browser()->url().scheme().toStdString(), "http");
+    EXPECT_EQ(RunScript("document.title + document.body.textContent").toString().toStdString(), "/other");
+    EXPECT_EQ(w->ConnectionStrip()->text(), Q("127.0.0.1 (未加密连接)"));
+  }
   EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+}
+
+// The strip names the page on screen at every moment: a new window whose
+// host never answers leaves the old page shown, and the strip with it, not
+// "(正在打开)" for a host whose page is not there.
+TEST_F(LoginWindowTest, WhileANavigationIsPendingTheStripNamesThePageStillShown) {
+  FirstBytesListener silent;
+  services.Register(Control::超文本浏览框1, nullptr);
+  LoginWindow* w = Open();
+  TrackLoading();
+  ASSERT_TRUE(WaitForPage("/passport"));
+  QLabel* strip = w->ConnectionStrip();
+  ASSERT_EQ(strip->text(), Q("127.0.0.1 (未加密连接)"));
+
+  RunScript(QStringLiteral("window.open('https://wappass.silent.test:%1/passport', 'other');").arg(silent.Port()));
+  ASSERT_TRUE(WaitUntil([&] { return silent.TlsHellos() > 0; }, 20000)) << silent.Firsts().toStdString();
+  Settle(500);
+  EXPECT_EQ(w->Browser()->url().host().toStdString(), "wappass.silent.test") << "the navigation is pending";
+  EXPECT_EQ(strip->text(), Q("127.0.0.1 (未加密连接)"));
+  EXPECT_EQ(w->Browser()->Connection().kind, BrowserConnection::Kind::Plain);
+
+  // The page that does replace it is named as soon as it is shown.
+  w->Browser()->SetAddress(LoginAddress(Site()));
+  EXPECT_TRUE(WaitForPage("/passport"));
+  EXPECT_EQ(strip->text(), Q("127.0.0.1 (未加密连接)"));
+}
+
+TEST(NewWindowTargetTest, HttpsOrHttpOnThisMachineOnly) {
+  const struct {
+    const char* requested;
+    const char* opened;  // empty: nothing
+  } cases[] = {
+      {"https://wappass.baidu.com/passport?x=1", "https://wappass.baidu.com/passport?x=1"},
+      {"http://wappass.baidu.com/passport", "https://wappass.baidu.com/passport"},  // upgraded, as every request
+      {"http://127.0.0.1:5000/popup", "http://127.0.0.1:5000/popup"},
+      {"http://localhost/x", "http://localhost/x"},
+      {"data:text/html,<input type=password>", ""},
+      {"javascript:alert(1)", ""},
+      {"blob:https://wappass.baidu.com/6c3e-11", ""},
+      {"file:///etc/passwd", ""},
+      {"about:blank", ""},
+      {"ftp://example.net/", ""},
+      {"", ""},
+      {"/relative", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NewWindowTarget(QUrl(c.requested)).toString(QUrl::FullyEncoded).toStdString(), c.opened) << c.requested;
+  }
 }
 
 }  // namespace

@@ -56,6 +56,65 @@ TEST(RunProgressTest, TimeLeftCountsEveryRowLeftAndThePauseUnderWay) {
   EXPECT_EQ(finished.TimeLeft(t0), milliseconds(0)) << "no row left";
 }
 
+// The pauses still to come are part of the estimate: 60 rows 10 s apart,
+// each answered in 0.2 s, take ten minutes, never "7 s". Under the slowing
+// mode the pauses the run made so far stand for those to come.
+TEST(RunProgressTest, TimeLeftCountsThePausesStillToCome) {
+  const milliseconds answer(200);
+  const struct {
+    const char* name;
+    milliseconds planned;              // PlanPauses (0: not paced)
+    std::vector<milliseconds> pauses;  // before rows 2, 3, ... (0: none)
+    int rowsDone;
+    milliseconds atLeast;
+    milliseconds atMost;
+  } cases[] = {
+      // After row 1: 59 rows and 59 pauses.
+      {"10 s interval, first row done", seconds(10), {}, 1, seconds(59 * 10), seconds(59 * 10 + 12)},
+      {"10 s interval, 30 rows done", seconds(10), std::vector<milliseconds>(29, seconds(10)), 30, seconds(30 * 10),
+       seconds(30 * 10 + 7)},
+      {"not paced", milliseconds(0), {}, 1, seconds(11), seconds(12)},
+      // The slowing mode paused 30 s before two of 4 rows: 15 s a row to come.
+      {"slowing mode",
+       milliseconds(0),
+       {milliseconds(0), seconds(30), seconds(30)},
+       4,
+       seconds(6 * 15),
+       seconds(6 * 15 + 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunProgress p;
+    p.HideStarted(c.name == std::string("slowing mode") ? 10 : 60, t0);
+    p.PlanPauses(c.planned);
+    auto at = t0;
+    for (int row = 0; row < c.rowsDone; ++row) {
+      p.HideRowStarted(at);
+      if (row > 0 && static_cast<size_t>(row - 1) < c.pauses.size() && c.pauses[row - 1].count() > 0) {
+        p.HidePause(at + c.pauses[row - 1], c.planned.count() == 0);
+        at += c.pauses[row - 1];
+      }
+      at += answer;
+      p.HideRowFinished(true, at);
+    }
+    const auto left = p.TimeLeft(at);
+    EXPECT_GE(left, c.atLeast);
+    EXPECT_LE(left, c.atMost);
+  }
+
+  // In the middle of the second row's 10 s pause: 5 s of it, then 58 pauses and 59 answers.
+  RunProgress p;
+  p.HideStarted(60, t0);
+  p.PlanPauses(seconds(10));
+  p.HideRowStarted(t0);
+  p.HideRowFinished(true, t0 + answer);
+  p.HideRowStarted(t0 + answer);
+  p.HidePause(t0 + answer + seconds(10));
+  const auto left = p.TimeLeft(t0 + answer + seconds(5));
+  EXPECT_GE(left, seconds(5 + 58 * 10));
+  EXPECT_LE(left, seconds(5 + 58 * 10 + 12));
+}
+
 TEST(RunProgressTest, ARowWaitingForTheSiteIsToldFromWhenItsRequestWent) {
   RunProgress p;
   p.HideStarted(3, t0);

@@ -1,6 +1,7 @@
 #include "platform/qt/embedded_browser.h"
 
 #include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -88,10 +89,22 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
     UpdateConnection();
   });
   connect(page, &QWebEnginePage::urlChanged, this, [this] { UpdateConnection(); });
+  // A page that replaces the one on screen does so in the middle of its load,
+  // where no other signal marks it.
+  connect(page, &QWebEnginePage::loadProgress, this, [this] { UpdateConnection(); });
   connect(page, &QWebEnginePage::loadFinished, this, [this] {
     loading_ = false;
     UpdateConnection();
   });
+}
+
+QUrl NewWindowTarget(const QUrl& requested) {
+  const QUrl secure = SecureAddress(requested);
+  if (!secure.isValid() || secure.host().isEmpty()) return {};
+  const QString scheme = secure.scheme().toLower();
+  if (scheme == QLatin1String("https")) return secure;
+  if (scheme == QLatin1String("http") && IsLoopbackHost(secure.host())) return secure;
+  return {};
 }
 
 BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QString& detail, bool loading) {
@@ -112,7 +125,20 @@ BrowserConnection ConnectionOf(const QUrl& page, const QUrl& rejected, const QSt
 }
 
 void EmbeddedBrowser::UpdateConnection() {
-  const BrowserConnection now = ConnectionOf(url(), rejectedUrl_, rejectedDetail_, loading_);
+  // url() names a navigation the moment it is asked for, long before its page
+  // (if ever) replaces the one on screen; the history's current entry is the
+  // page committed, the one shown.
+  const QUrl shown = page()->history()->currentItem().url();
+  const bool pending = loading_ && shown != url();
+  BrowserConnection now;
+  if (!pending) {
+    now = ConnectionOf(url(), rejectedUrl_, rejectedDetail_, loading_);
+    if (!loading_) settled_ = now;
+  } else if (!settled_.host.isEmpty() && settled_.host == shown.host(QUrl::FullyEncoded)) {
+    now = settled_;
+  } else {
+    now = ConnectionOf(shown, {}, {}, true);
+  }
   if (now.kind == connection_.kind && now.host == connection_.host && now.detail == connection_.detail) return;
   connection_ = now;
   emit connectionChanged();

@@ -23,6 +23,13 @@ bool IsLoopbackHost(const QString& host);
 // Anything else is returned as it is.
 QUrl SecureAddress(const QUrl& url);
 
+// Where the login window goes when its page asks for a new window: the
+// address as SecureAddress makes it when that is https, or http on this
+// machine; an empty address (open nothing) for anything else: data:,
+// javascript:, blob:, file:, about:, a relative or hostless address. Such a
+// page would take the whole window with nothing in the strip to tell it apart.
+QUrl NewWindowTarget(const QUrl& requested);
+
 // How the page now shown reached us: its host and whether the connection is
 // encrypted with a certificate that passed the checks.
 struct BrowserConnection {
@@ -60,7 +67,9 @@ class EmbeddedBrowser : public QWebEngineView {
   // Runs when the page is about to open a new window (a link with a target of
   // its own, window.open). No new window opens.
   void SetNewWindowHandler(std::function<void()> handler) { newWindowHandler_ = std::move(handler); }
-  // The page's host and connection, as of the last address change or finished load.
+  // The host and connection of the page on screen. While a navigation is
+  // pending, the page before it is still shown, and so are its host and state;
+  // the new host shows from the moment its page replaces the old one.
   BrowserConnection Connection() const { return connection_; }
 
  signals:
@@ -70,6 +79,8 @@ class EmbeddedBrowser : public QWebEngineView {
   void UpdateConnection();
 
   BrowserConnection connection_;
+  // The connection of the last page whose load ended, kept while a later one is pending.
+  BrowserConnection settled_;
   // The certificate refused during the current load, by the address it was for.
   QUrl rejectedUrl_;
   QString rejectedDetail_;
