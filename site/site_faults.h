@@ -30,6 +30,12 @@ enum class FaultKind {
   CloseAfterReply,
   SamePage,   // answer pages: the page of pn=0 whatever "pn" asks for
   ExtraCode,  // answer pages: one check-code fragment more, with no answer id before it (25 ids, 26 codes)
+  // The request is read, then the connection is closed without a byte of
+  // reply: a kept connection the site closes just as a request arrives.
+  Hangup,
+  // Hides: the site's refusal (errorNo 2), as it answers a hide of an answer
+  // already hidden, in place of its reply.
+  Refuse,
 };
 
 struct Fault {
@@ -44,6 +50,11 @@ struct Fault {
   int bodyBytes = -1;
   // Redirect: the Location, taken as it stands (relative or absolute).
   std::string location = "/passport";
+  // The fault spares this many matching requests before it takes one.
+  int after = 0;
+  // False: the request is recorded but never handled (a hide is not carried
+  // out); where a reply gets through at all, it is an error page (503).
+  bool taken = true;
 };
 
 // The faults set per path, each taken by the requests it matches until its
@@ -63,7 +74,7 @@ class FaultTable {
 // Filler for the oversized-headers fault: > 2 KB of headers, several Set-Cookie lines.
 std::vector<std::pair<std::string, std::string>> HugeHeaderLines();
 
-// Stall, Drop and ResetMidBody on the wire, in place of the normal reply of
+// Stall, Drop, ResetMidBody and Hangup on the wire, in place of the normal reply of
 // `head` and `body`. False when `fault` is none of these (nothing was sent);
 // true when it was applied, and the connection is then closed.
 bool SendFaultyReply(WireStream& stream, const Fault& fault, const std::string& head, const std::string& body);

@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr size_t kMessages = static_cast<size_t>(Msg::LoginExpired) + 1;
+constexpr size_t kMessages = static_cast<size_t>(Msg::ListIncompleteNote) + 1;
 using Table = std::array<Entry, kMessages>;
 
 // Each table lists every message in the order of Msg (checked below), so
@@ -129,6 +129,11 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
      "the site sent the request to its login page: the session is not logged in or has expired. Log in at "
      "zhidao.baidu.com in a browser, copy the Cookie request header again (F12, Network, reload; it holds BDUSS=...) "
      "and run again with it in QUILLMERE_COOKIE or --cookie-stdin (see --help)."},
+    {Msg::SummaryUnconfirmed, ", {1} unconfirmed (the site may have hidden them)"},
+    {Msg::SummaryCheckIncomplete, "; the unconfirmed rows were not settled: {1}"},
+    {Msg::CheckingUnconfirmed, "checking {1} unclear rows against the site's list..."},
+    {Msg::CheckingListPage, "checking against the site's list: page {1}"},
+    {Msg::ListIncompleteNote, "note: the list is incomplete, the site may hold answers that were not listed"},
 }};
 
 constexpr Table kChinese{{
@@ -225,6 +230,11 @@ constexpr Table kChinese{{
     {Msg::LoginExpired,
      "网站把请求转到了登录页：未登录或登录已过期。请在浏览器中登录 zhidao.baidu.com，重新复制请求头 Cookie"
      "（F12，网络，刷新；其中有 BDUSS=...），放入 QUILLMERE_COOKIE 或用 --cookie-stdin 再运行（见 --help）。"},
+    {Msg::SummaryUnconfirmed, "，未确认 {1} 条（网站可能已隐藏）"},
+    {Msg::SummaryCheckIncomplete, "；未确认的行没有核对：{1}"},
+    {Msg::CheckingUnconfirmed, "正在按网站的列表核对 {1} 条结果不明的回答…"},
+    {Msg::CheckingListPage, "正在按网站的列表核对：第 {1} 页"},
+    {Msg::ListIncompleteNote, "注意: 列表不完整, 网站上可能还有未列出的回答"},
 }};
 
 constexpr bool InOrder(const Table& table) {

@@ -90,6 +90,11 @@ enum class Msg {
   WaitingForSite,
   LoginExpiredHint,
   LoginExpired,
+  SummaryUnconfirmed,
+  SummaryCheckIncomplete,
+  CheckingUnconfirmed,
+  CheckingListPage,
+  ListIncompleteNote,
 };
 
 // The text of `id` with {1}, {2}, ... replaced by `args` in order (UTF-8).
