@@ -46,8 +46,9 @@ class RunStatus : public QObject {
 
   // Stops the fetch or hide that is going (Esc and the stop button).
   void Stop();
-  // The words of a row that failed to hide (GBK); empty when none is known or
-  // the row no longer reads as failed.
+  // The words of a row that failed to hide or is unconfirmed (GBK); empty
+  // when none is known or the row no longer reads so. A row the site's list
+  // settled as hidden says how.
   Text FailureReason(int row) const;
   // The same with the site's whole reply (GBK, several lines), for the
   // clipboard and the export.
@@ -80,7 +81,11 @@ class RunStatus : public QObject {
       HideRowStarted,
       HideRowFinished,
       HidePause,
-      HideEnded
+      HideEnded,
+      HideCheckStarted,
+      HideRowResent,
+      HideRowSettled,
+      HideCheckEnded
     };
     Kind kind = Kind::FetchStarted;
     TimePoint at{};
@@ -93,9 +98,11 @@ class RunStatus : public QObject {
     bool succeeded = false;  // HideRowFinished: the row was hidden
     bool stopped = false;    // HideEnded
     FetchEnd end = FetchEnd::EndMarker;
-    std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
-    RowFailure failure{};               // HideRowFinished of a failed row
-    Text reason{};                      // FetchPageLost (GBK)
+    std::chrono::milliseconds wait{0};       // FetchRetry, HidePause
+    RowFailure failure{};                    // HideRowFinished of a failed row
+    Text reason{};                           // FetchPageLost (GBK)
+    Settlement how = Settlement::Unsettled;  // HideRowSettled
+    HideCheck check{};                       // HideCheckEnded
   };
 
   void Take(std::vector<Report>& reports);
@@ -119,6 +126,8 @@ class RunStatus : public QObject {
   bool autoSlow_ = false;
   QString notice_;
   QString listGap_;
-  // Why each row failed, until a fetch replaces the rows or the row succeeds.
+  // Why each row failed or is unconfirmed, until a fetch replaces the rows or the row succeeds.
   std::unordered_map<int, RowFailure> failures_;
+  // How the rows the site's list settled as hidden came to be, for their tooltip.
+  std::unordered_map<int, Settlement> settled_;
 };

@@ -30,7 +30,7 @@ The session:
   --cookie-stdin. The cookie stays in this process's memory: it is never
   written anywhere.
 
-Exit codes: 0 everything asked succeeded, 1 some rows failed (or the list was
+Exit codes: 0 everything asked succeeded, 1 some rows failed or stay unconfirmed (or the list was
 cut short, or the output file could not be written), 2 usage error or no
 session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::HelpCookieStdin, "Read the session cookie from the first line of standard input instead of QUILLMERE_COOKIE"},
@@ -147,7 +147,7 @@ constexpr Table kChinese{{
   然后粘贴；或用 --cookie-stdin 作为标准输入的第一行传入。Cookie 只留在本进程
   的内存中，从不写到任何地方。
 
-退出码：0 要求的都已完成，1 有行失败（或列表不完整，或输出文件无法写入），
+退出码：0 要求的都已完成，1 有行失败或未确认（或列表不完整，或输出文件无法写入），
 2 用法错误或没有会话，130 被 Ctrl+C 停止（再按一次 Ctrl+C 立即退出）。)"},
     {Msg::HelpCookieStdin, "从标准输入的第一行读取会话 Cookie，而不是 QUILLMERE_COOKIE"},
     {Msg::HelpSiteHost, "连接本机 HOST:PORT（127.0.0.1 或 localhost）上的模拟网站而不是真实网站：用于测试和试用"},

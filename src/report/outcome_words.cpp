@@ -167,7 +167,8 @@ Text DescribeUnconfirmed(const RowFailure& failure) {
   if (failure.resent) {
     return text + Gbk("; 第一次也没有完整回复, 网站的列表中仍有这条回答, 已再发送一次; 可用 核对是否已隐藏 核对");
   }
-  if (failure.listUnread) return text + Gbk("; 网站的列表未能完整读取, 没有核对; 可用 核对是否已隐藏 核对");
+  // Why the list settled nothing is the run's to say (a stop, a list not read whole).
+  if (failure.listUnread) return text + Gbk("; 没有按网站的列表核对; 可用 核对是否已隐藏 核对");
   return text + Gbk("; 隐藏结束时读取网站的列表核对: 列表中已没有这条则为隐藏成功, 仍有则再发送一次");
 }
 

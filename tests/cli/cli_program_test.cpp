@@ -445,9 +445,14 @@ TEST_F(CliProgramTest, UnclearHidesAreSettledAgainstTheList) {
     ASSERT_EQ(records.size(), 4u);
     for (int row = 0; row < 3; ++row) EXPECT_EQ(records[row + 1][4], row == faulted ? c.status : "隐藏成功");
     size_t posts = 0;
+    int lastConnection = 0;
     for (const auto& r : RequestsTo("/submit/user")) {
       EXPECT_EQ(r.requestLine.rfind("POST", 0), 0u);
-      posts += r.body == body;
+      // The one more sending goes on a connection of its own, after every earlier one.
+      if (r.body == body && ++posts == 2) {
+        EXPECT_GT(r.connection, lastConnection);
+      }
+      lastConnection = std::max(lastConnection, r.connection);
     }
     EXPECT_EQ(posts, c.posts);
     EXPECT_EQ(RequestsTo("/submit/user").size(), c.posts + 2);

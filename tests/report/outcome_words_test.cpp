@@ -77,7 +77,7 @@ TEST(FailureWordsTest, AReasonIsOneShortLineEndingWithWhatToDo) {
        "未确认: 连接被重置, 网站可能已隐藏; 隐藏结束时读取网站的列表核对: 列表中已没有这条则为隐藏成功, "
        "仍有则再发送一次"},
       {"cut short, the list unread", Unconfirmed(Kind::Reset, 0, 200, false, true),
-       "未确认: 回复不完整, 连接中途断开, 网站可能已隐藏; 网站的列表未能完整读取, 没有核对; 可用 核对是否已隐藏 核对"},
+       "未确认: 回复不完整, 连接中途断开, 网站可能已隐藏; 没有按网站的列表核对; 可用 核对是否已隐藏 核对"},
       {"time-out after a suspension, sent again", Unconfirmed(Kind::TimedOut, 71, 0, true),
        "未确认: 71 秒内网站没有回应, 网站可能已隐藏; 第一次也没有完整回复, 网站的列表中仍有这条回答, 已再发送一次; "
        "可用 核对是否已隐藏 核对"},
