@@ -356,7 +356,11 @@ void HideSelectedAnswers() {
   }
 
   connection.reset();
-  if (!unsettled.empty()) SettleAgainstTheList(unsettled, tally, pace, loginExpired);
+  if (!unsettled.empty()) {
+    SettleAgainstTheList(unsettled, tally, pace, loginExpired);
+    // A stop while the list was read ends the run as stopped too.
+    if (StopRequested()) stopped = true;
+  }
 
   SetEnabled(Control::按钮隐藏选中回答记录, true);
   SetEnabled(Control::按钮获取所有回答记录, true);

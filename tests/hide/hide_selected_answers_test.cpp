@@ -503,6 +503,44 @@ TEST_F(HideTest, StopCutsTheRequestInFlightAndSendsNoMore) {
   EXPECT_EQ(SelectionCount.load(), 0);
 }
 
+// The list read that settles an unconfirmed row is part of the run: Stop ends
+// it at once, nothing is marked or sent again, and the run ends as stopped.
+TEST_F(HideTest, StopEndsTheListReadThatSettlesARow) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  FetchAndTick(account, "xxx");
+  site.SetFault("/submit/user", {.kind = site::FaultKind::Drop, .times = 1, .after = 1, .taken = false});
+  site.SetFault("/uhome/answer", {.kind = site::FaultKind::Stall});
+
+  std::thread hide([] { HideSelectedAnswers(); });
+  ASSERT_TRUE(WaitForRequests("/uhome/answer", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto stopAt = std::chrono::steady_clock::now();
+  RequestStop();
+  hide.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
+  site.ClearFaults();
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "未确认: 连接被重置, 网站可能已隐藏", "隐藏成功"}));
+  EXPECT_EQ(HideBodies().size(), 3u);
+  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 1u);
+  const auto check = run.observer.HideCheckSeen();
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->end, FetchEnd::Stopped);
+  EXPECT_FALSE(check->whole);
+  const auto settled = run.observer.Settled();
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_EQ(settled[0].how, Settlement::Unsettled);
+  EXPECT_TRUE(settled[0].failure.listUnread);
+  const auto end = run.observer.HideEndSeen();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->stopped);
+  EXPECT_EQ(end->hidden, 2);
+  EXPECT_EQ(end->failed, 0);
+  EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
+  EXPECT_EQ(SelectionCount.load(), 0);
+}
+
 // Stop half way, untick what the site confirmed, hide again: the confirmed
 // rows are not sent a second time and every answer ends hidden.
 TEST_F(HideTest, StoppedRunGoesOnWithoutResendingConfirmedRows) {
