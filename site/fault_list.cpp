@@ -29,6 +29,7 @@ bool ParseFault(const std::string& entry, std::string& path, Fault& fault, std::
       {"close", FaultKind::CloseAfterReply},
       {"samepage", FaultKind::SamePage},
       {"extracode", FaultKind::ExtraCode},
+      {"drip", FaultKind::Drip},
       {"hangup", FaultKind::Hangup},
       {"refuse", FaultKind::Refuse},
   };

@@ -10,7 +10,8 @@
 // --fault take them: entries separated by ";", each
 // "KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N] [after=N] [taken=0|1]".
 // KIND: latency (needs ms), stall, reset, wrongcounts, error (status, default
-// 500), redirect (status, default 302), hugeheaders, drop, close, hangup, refuse.
+// 500), redirect (status, default 302), hugeheaders, drop, close, drip (bytes
+// a step, ms between steps), hangup, refuse.
 // after=N spares the first N matching requests; taken=0 leaves the request unhandled.
 namespace site {
 

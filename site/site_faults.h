@@ -30,6 +30,9 @@ enum class FaultKind {
   CloseAfterReply,
   SamePage,   // answer pages: the page of pn=0 whatever "pn" asks for
   ExtraCode,  // answer pages: one check-code fragment more, with no answer id before it (25 ids, 26 codes)
+  // The normal reply, its body `bodyBytes` bytes (16 when not set) every
+  // `milliseconds` (100 when not set): never a stall, never done in time.
+  Drip,
   // The request is read, then the connection is closed without a byte of
   // reply: a kept connection the site closes just as a request arrives.
   Hangup,

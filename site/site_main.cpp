@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   app.add_option(
       "--fault", faultList,
       "faults, separated by \";\": KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]; "
-      "KIND: latency, stall, reset, wrongcounts, error, redirect, hugeheaders, drop, close, samepage, extracode");
+      "KIND: latency, stall, reset, wrongcounts, error, redirect, hugeheaders, drop, close, samepage, extracode, drip");
   app.add_flag("--tls", tls, "also serve TLS, with a certificate made now; prints its port and the certificate's file");
   app.add_option("--cert-out", certOut, "write the certificate (PEM) to this file instead of a new one under /tmp")
       ->needs("--tls");

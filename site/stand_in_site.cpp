@@ -35,8 +35,8 @@ bool StandInSite::Start(int port) {
   return Listen(plain_, port);
 }
 
-bool StandInSite::StartTls(int port) {
-  if (!tlsIdentity_) tlsIdentity_ = TlsIdentity::Create();
+bool StandInSite::StartTls(int port, std::chrono::seconds validityShift) {
+  if (!tlsIdentity_) tlsIdentity_ = TlsIdentity::Create(validityShift);
   if (!tlsIdentity_) return false;
   tls_.tls = true;
   return Listen(tls_, port);
@@ -232,6 +232,17 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     const bool keepAlive = parsed.refusal == 0 && WantsKeepAlive(request);
     std::string wire = ReplyHead(reply, keepAlive ? "keep-alive" : "close");
     if (SendFaultyReply(*stream, fault, wire, reply.body)) return;
+    if (fault.kind == FaultKind::Drip) {
+      const size_t step = fault.bodyBytes > 0 ? static_cast<size_t>(fault.bodyBytes) : 16;
+      const int every = fault.milliseconds > 0 ? fault.milliseconds : 100;
+      if (!stream->SendAll(wire)) return;
+      for (size_t at = 0; at < reply.body.size(); at += step) {
+        if (!WaitOrStop(every) || !stream->SendAll(std::string_view(reply.body).substr(at, step))) return;
+      }
+      if (keepAlive) continue;
+      stream->CloseGracefully();
+      return;
+    }
     if (request.requestLine.rfind("HEAD ", 0) != 0) wire += reply.body;
     if (!stream->SendAll(wire)) return;
     if (!keepAlive || fault.kind == FaultKind::CloseAfterReply) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -44,8 +45,9 @@ class StandInSite {
   // TLS on 127.0.0.1, besides or instead of Start; both listeners share the
   // accounts, faults and request record. The certificate is made on the
   // first call, self-signed for the site's host names, localhost and
-  // 127.0.0.1; a client trusts CertificatePem() to verify it.
-  bool StartTls(int port = 0);
+  // 127.0.0.1; a client trusts CertificatePem() to verify it. Its validity
+  // window is moved by `validityShift` (TlsIdentity::Create).
+  bool StartTls(int port = 0, std::chrono::seconds validityShift = {});
   int TlsPort() const;
   std::string CertificatePem() const;     // empty before StartTls
   std::string SessionCookieName() const;  // "BDUSS"

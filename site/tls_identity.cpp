@@ -34,7 +34,7 @@ bool AddExtension(X509* certificate, int nid, const char* value) {
   return extension && X509_add_ext(certificate, extension.get(), -1) == 1;
 }
 
-Owned<X509> SelfSigned(EVP_PKEY* key) {
+Owned<X509> SelfSigned(EVP_PKEY* key, long shift) {
   Owned<X509> certificate(X509_new());
   if (!certificate || X509_set_version(certificate.get(), 2) != 1) return nullptr;
   // A random serial, so certificates of two runs never look like one to a client's cache.
@@ -43,8 +43,8 @@ Owned<X509> SelfSigned(EVP_PKEY* key) {
       !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate.get()))) {
     return nullptr;
   }
-  if (!X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600) ||
-      !X509_gmtime_adj(X509_getm_notAfter(certificate.get()), kValidSeconds)) {
+  if (!X509_gmtime_adj(X509_getm_notBefore(certificate.get()), shift - 3600) ||
+      !X509_gmtime_adj(X509_getm_notAfter(certificate.get()), shift + kValidSeconds)) {
     return nullptr;
   }
   X509_NAME* name = X509_get_subject_name(certificate.get());
@@ -76,10 +76,10 @@ std::string Pem(X509* certificate) {
 
 }  // namespace
 
-std::unique_ptr<TlsIdentity> TlsIdentity::Create() {
+std::unique_ptr<TlsIdentity> TlsIdentity::Create(std::chrono::seconds validityShift) {
   Owned<EVP_PKEY> key(EVP_EC_gen("P-256"));
   if (!key) return nullptr;
-  Owned<X509> certificate = SelfSigned(key.get());
+  Owned<X509> certificate = SelfSigned(key.get(), static_cast<long>(validityShift.count()));
   if (!certificate) return nullptr;
   std::unique_ptr<TlsIdentity> identity(new TlsIdentity);
   identity->certificatePem_ = Pem(certificate.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,11 @@ namespace site {
 
 class TlsIdentity {
  public:
-  // A new P-256 key and certificate valid from an hour ago for a few days;
-  // null when OpenSSL refuses any step.
-  static std::unique_ptr<TlsIdentity> Create();
+  // A new P-256 key and certificate valid from an hour ago for a few days,
+  // that window moved by `validityShift` (-30 days: what a client whose clock
+  // is 30 days ahead sees of it, an expired certificate); null when OpenSSL
+  // refuses any step.
+  static std::unique_ptr<TlsIdentity> Create(std::chrono::seconds validityShift = {});
   ~TlsIdentity();
   TlsIdentity(const TlsIdentity&) = delete;
   TlsIdentity& operator=(const TlsIdentity&) = delete;

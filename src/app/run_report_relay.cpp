@@ -43,7 +43,10 @@ class RunReportRelay : public RunObserver {
   }
   void FetchRequest(int pageOffset) override { Add({.kind = Kind::FetchRequest, .pageOffset = pageOffset}); }
   void FetchPageLost(const LostPage& lost) override {
-    Add({.kind = Kind::FetchPageLost, .pageOffset = lost.pageOffset, .reason = lost.reason});
+    Add({.kind = Kind::FetchPageLost,
+         .pageOffset = lost.pageOffset,
+         .reason = lost.reason,
+         .unreadable = lost.unreadableAnswers});
   }
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override {
     Add({.kind = Kind::FetchEnded, .rows = rows, .pageOffset = pageOffset, .end = end});

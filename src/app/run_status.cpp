@@ -137,7 +137,7 @@ void RunStatus::Apply(const Report& r) {
       progress_.FetchRequest(r.at);
       break;
     case Kind::FetchPageLost:
-      progress_.FetchPageLost({r.pageOffset, r.reason});
+      progress_.FetchPageLost({r.pageOffset, r.reason, r.unreadable});
       break;
     case Kind::FetchEnded:
       progress_.FetchEnded(r.rows, r.at);

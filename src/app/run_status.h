@@ -101,6 +101,7 @@ class RunStatus : public QObject {
     std::chrono::milliseconds wait{0};       // FetchRetry, HidePause
     RowFailure failure{};                    // HideRowFinished of a failed row
     Text reason{};                           // FetchPageLost (GBK)
+    int unreadable = 0;                      // FetchPageLost: answers of the page not read; 0: the whole page
     Settlement how = Settlement::Unsettled;  // HideRowSettled
     HideCheck check{};                       // HideCheckEnded
   };

@@ -56,8 +56,20 @@ ListedAnswers ReadListedAnswers() {
       result.lost.push_back({pageOffset, page.reason});
       Observer().FetchPageLost(result.lost.back());
     }
-    if (!walk.Repeats(page.answers)) listed.insert(page.answers.ids.begin(), page.answers.ids.end());
-    if (const auto walkEnd = walk.Advance(page.answers)) {
+    // An answer whose id could be read is listed, whatever else it lacks;
+    // one without even that could be any row.
+    const PageAnswers& answers = page.answers;
+    const int unknown = answers.unreadable - static_cast<int>(answers.unreadableIds.size());
+    if (unknown > 0) {
+      lostAny = true;
+      result.lost.push_back({pageOffset, page.reason, unknown});
+      Observer().FetchPageLost(result.lost.back());
+    }
+    if (!walk.Repeats(answers)) {
+      listed.insert(answers.ids.begin(), answers.ids.end());
+      listed.insert(answers.unreadableIds.begin(), answers.unreadableIds.end());
+    }
+    if (const auto walkEnd = walk.Advance(answers)) {
       end = *walkEnd;
       break;
     }

@@ -47,6 +47,8 @@ void FetchAllAnswers() {
       break;
     }
     if (page.kind == PageRead::Kind::Lost) Observer().FetchPageLost({pageOffset, page.reason});
+    // The answers read are taken; the rest are lost as a page is.
+    if (page.answers.unreadable > 0) Observer().FetchPageLost({pageOffset, page.reason, page.answers.unreadable});
     // Answers only: a marker on the second read (the list shrank meanwhile) adds nothing.
     const PageAnswers& answers = page.answers;
     // A site that serves the same answers again will never reach the end.

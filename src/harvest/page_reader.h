@@ -15,6 +15,10 @@ struct PageAnswers {
   std::vector<Text> ids;
   std::vector<Text> checkCodes;
   std::vector<Text> titles;
+  // A page read answer by answer: how many answers lacked a check code or a
+  // title of their own, and the ids of those whose id could be read.
+  int unreadable = 0;
+  std::vector<Text> unreadableIds;
 };
 
 struct PageRead {
@@ -25,6 +29,10 @@ struct PageRead {
     Unreachable,  // nothing came back at all, try after try
     LoginPage,    // the request ended on the login page: no valid session
     Stopped,      // a stop cut it; what arrived is not taken
+    // The transport refused the site at once, and asking again cannot help:
+    // a certificate that failed the checks, a redirect to a plain http address.
+    Certificate,
+    InsecureRedirect,
   };
   Kind kind = Kind::Stopped;
   PageAnswers answers;
@@ -35,7 +43,13 @@ struct PageRead {
 // while the reply holds neither the end marker nor answers whose counts agree
 // (nothing at all, an error status, a redirect, a body cut off, counts that
 // disagree). The retries are reported as FetchRetry, each request as
-// FetchRequest. A login page ends it at once: asking again cannot help.
+// FetchRequest. A login page, a certificate that failed or a redirect to
+// plain http ends it at once: asking again cannot help.
+// Only a whole 2xx reply from the site's own host counts: the end marker
+// only on the answer page there, answers on any page there. Where the three
+// lists disagree in count, the page is read answer by answer, and the
+// answers missing a part are counted in `unreadable`; a page that keeps
+// some answers unreadable try after try is taken with the rest.
 // EndMarkerOnly: the read only decides whether the page goes on (the end
 // marker, or answer ids present); its answers are not extracted or checked.
 enum class PageUse { Rows, EndMarkerOnly };
@@ -46,9 +60,16 @@ PageRead ReadAnswerPage(int pageOffset, PageUse use = PageUse::Rows);
 // page (every further page would be it too). None: the walk goes on.
 std::optional<FetchEnd> WalkEndOf(const PageRead& read);
 
+// No real account lists more answers than this: a list that goes on past it
+// ends the walk (FetchEnd::TooManyAnswers) before its memory runs out.
+// 1,000,000 (40,000 pages); tests lower it. Returns the limit before.
+int SetMaxListedAnswers(int answers);
+int MaxListedAnswers();
+
 // The walk through the list's pages, with the end rules a walk keeps whatever
 // it does with the answers: a page that repeats the one before, a run of pages
-// without answers, and an offset that would overflow end it.
+// without answers, a list longer than MaxListedAnswers and an offset that
+// would overflow end it.
 class PageWalk {
  public:
   int32_t pageOffset() const { return pageOffset_; }

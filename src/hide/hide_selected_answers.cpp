@@ -94,7 +94,10 @@ bool MayHaveBeenTaken(const TransferOutcome& outcome) {
       return true;
     case Kind::Stopped:
     case Kind::Failed:
+    case Kind::TooLarge:
       return outcome.requestSent;
+    // The site answered the request itself with a redirect to plain http.
+    case Kind::InsecureRedirect:
     case Kind::None:
     case Kind::Answered:
     case Kind::Refused:

@@ -204,6 +204,15 @@ TransferOutcome DescribeTransfer(CURL* easy, int code, const Cancellation* cance
     case CURLE_PARTIAL_FILE:
       outcome.kind = Kind::Reset;
       break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The first address of a transfer may be http: only a redirect leads to
+      // http where the transfer allows https alone. It is named, for the
+      // request never went there.
+      outcome.kind = AsciiLower(outcome.finalUrl.substr(0, 7)) == "http://" ||
+                             AsciiLower(outcome.location.substr(0, 7)) == "http://"
+                         ? Kind::InsecureRedirect
+                         : Kind::Failed;
+      break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:

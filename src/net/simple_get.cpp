@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,15 +15,23 @@
 namespace {
 
 std::atomic<long> stallSeconds{30};
+std::atomic<long> deadlineSeconds{60};
+
+struct Received {
+  Bytes body;
+  bool cut = false;  // the body passed kSimpleGetMaxBytes
+};
 
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-  auto* body = static_cast<Bytes*>(user);
+  auto* received = static_cast<Received*>(user);
+  Bytes& body = received->body;
   size_t n = size * count;
-  if (body->size() + n > kSimpleGetMaxBytes) {
-    body->append(data, kSimpleGetMaxBytes - body->size());
+  if (body.size() + n > kSimpleGetMaxBytes) {
+    body.append(data, kSimpleGetMaxBytes - body.size());
+    received->cut = true;
     return 0;  // stop: the reply is larger than any page of the site
   }
-  body->append(data, n);
+  body.append(data, n);
   return n;
 }
 
@@ -34,6 +43,14 @@ void SetSimpleGetStallSeconds(long seconds) {
 
 long SimpleGetStallSeconds() {
   return stallSeconds.load();
+}
+
+long SetSimpleGetDeadlineSeconds(long seconds) {
+  return deadlineSeconds.exchange(seconds);
+}
+
+long SimpleGetDeadlineSeconds() {
+  return deadlineSeconds.load();
 }
 
 Bytes SimpleHttpGet(const Text& url) {
@@ -48,7 +65,7 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   const inet::RequestEasy easy;
   CURL* h = easy.Get();
   if (!h) return {};
-  Bytes body;
+  Received received;
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
   // HTTP/1.0 closes after the reply unless asked otherwise; within a run the
   // connection is kept for the next page.
@@ -70,19 +87,22 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome) {
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
   inet::UseSharedCookies(h);
   inet::ApplyRouting(h);
   // A stop of the run cuts the transfer at once; what arrived before it stays.
   inet::Cancellation cancel;
   const inet::LinkedToStop stoppable(cancel);
   const auto start = std::chrono::steady_clock::now();
+  // The stall limit alone never ends a body that keeps dripping a byte now and then.
+  cancel.SetDeadline(start + std::chrono::seconds(deadlineSeconds.load()));
   const int result = inet::PerformCancellable(h, &cancel);  // whatever went wrong, the caller judges the body
   if (outcome) {
     long redirects = 0;
     curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
     *outcome = inet::DescribeTransfer(h, result, &cancel, false, start, static_cast<int>(redirects));
+    if (received.cut && outcome->kind == TransferOutcome::Kind::Failed) outcome->kind = TransferOutcome::Kind::TooLarge;
   }
   curl_slist_free_all(headers);
-  return body;
+  return std::move(received.body);
 }

@@ -19,4 +19,9 @@ Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome);
 // Bodies are cut at kSimpleGetMaxBytes.
 void SetSimpleGetStallSeconds(long seconds);
 long SimpleGetStallSeconds();
+// And a GET ends this many seconds after it began, whatever still trickles
+// in (a time-out). Returns the limit before.
+long SetSimpleGetDeadlineSeconds(long seconds);
+long SimpleGetDeadlineSeconds();
+// A body over this size is cut there (TransferOutcome::Kind::TooLarge).
 constexpr size_t kSimpleGetMaxBytes = 64u * 1024u * 1024u;

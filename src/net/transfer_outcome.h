@@ -18,6 +18,9 @@ struct TransferOutcome {
     Stopped,      // cut off from outside while under way (the user's stop)
     Certificate,  // the site's certificate did not pass the checks (wrong host, untrusted, expired)
     Failed,       // any other failure of the transfer
+    // A redirect from https to a plain http address, refused before anything went there.
+    InsecureRedirect,
+    TooLarge,  // the body passed the size limit and was cut there
   };
   Kind kind = Kind::None;
   // Status of the last response received; 0 without one.

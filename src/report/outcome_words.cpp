@@ -272,6 +272,13 @@ Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
       return Gbk("页数超出上限, 列表可能不完整");
     case FetchEnd::NotLoggedIn:
       return Gbk("未登录或登录已过期, 请重新登录");
+    case FetchEnd::TooManyAnswers:
+      return Gbk("网站列出的回答超过 1,000,000 条, 已停止; 列表可能不完整");
+    case FetchEnd::Certificate:
+      return Gbk("证书无效: 网站的证书没有通过校验, 第 ") + page +
+             Gbk(" 页未能读取, 列表可能不完整 (检查电脑的日期时间, 或代理/安全软件是否在拦截 https)");
+    case FetchEnd::InsecureRedirect:
+      return Gbk("网站把请求重定向到不加密的 http 地址, 已拒绝; 第 ") + page + Gbk(" 页未能读取, 列表可能不完整");
   }
   return {};
 }
@@ -281,13 +288,27 @@ Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPa
   // A few pages by name keep the line short; the count says the rest.
   constexpr size_t kNamed = 3;
   Text text = Gbk("列表不完整: ");
-  for (size_t i = 0; i < lost.size() && i < kNamed; ++i) {
+  long long pages = 0;
+  long long answers = 0;
+  for (size_t i = 0; i < lost.size(); ++i) {
+    const LostPage& page = lost[i];
+    if (page.unreadableAnswers > 0) {
+      answers += page.unreadableAnswers;
+    } else {
+      ++pages;
+    }
+    if (i >= kNamed) continue;
     if (i > 0) text += "; ";
-    text += Gbk("第 ") + DecimalText(lost[i].pageOffset / fixed::kPageStep + 1) + Gbk(" 页 (pn=") +
-            DecimalText(lost[i].pageOffset) + Gbk(") 未能读取 (") + OneLine(lost[i].reason, 80) + ")";
+    text += Gbk("第 ") + DecimalText(page.pageOffset / fixed::kPageStep + 1);
+    text += page.unreadableAnswers > 0
+                ? Gbk(" 页有 ") + DecimalText(page.unreadableAnswers) + Gbk(" 条回答无法读取")
+                : Gbk(" 页 (pn=") + DecimalText(page.pageOffset) + Gbk(") 未能读取 (") + OneLine(page.reason, 80) + ")";
   }
   if (lost.size() > kNamed) {
-    text += Gbk("; 共 ") + DecimalText(static_cast<long long>(lost.size())) + Gbk(" 页未能读取");
+    text += Gbk("; 共");
+    if (pages > 0) text += " " + DecimalText(pages) + Gbk(" 页未能读取");
+    if (pages > 0 && answers > 0) text += ",";
+    if (answers > 0) text += " " + DecimalText(answers) + Gbk(" 条回答无法读取");
   }
   if (end != FetchEnd::EndMarker) text += "; " + DescribeFetchEnd(end, pageOffset);
   return text;
@@ -345,6 +366,10 @@ RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Te
         failure.kind = RowFailure::Kind::Reply;
       }
       break;
+    // Only a page read meets these two (a hide's redirects are upgraded to
+    // https, and its size limit reads as Failed); the page words them itself.
+    case Kind::InsecureRedirect:
+    case Kind::TooLarge:
     case Kind::None:
     case Kind::Failed:
       failure.kind = RowFailure::Kind::NoReply;

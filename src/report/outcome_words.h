@@ -21,7 +21,8 @@ Text DescribeFailureInFull(const RowFailure& failure);
 // The status line's words for a fetch's end (GBK).
 Text DescribeFetchEnd(FetchEnd end, int pageOffset);
 // The same, and whether pages were lost on the way: a list with a lost page
-// is incomplete whatever the end ("列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)").
+// is incomplete whatever the end ("列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)"),
+// and so is one with answers that could not be read ("第 2 页有 1 条回答无法读取").
 Text DescribeFetchOutcome(FetchEnd end, int pageOffset, const std::vector<LostPage>& lost);
 // How a check ended: "核对完成: 网站列出 12 条, 48 行已不在列表 (已隐藏)", or why it
 // is incomplete and that it marked nothing.

@@ -17,12 +17,19 @@ enum class FetchEnd {
   Stopped,       // the user stopped it
   OffsetLimit,   // the page offset would overflow
   NotLoggedIn,   // a page request ended on the login page: no valid session
+  // The list went on past any real account (MaxListedAnswers): a site that never ends.
+  TooManyAnswers,
+  Certificate,       // the site's certificate failed the checks: nothing more can be read
+  InsecureRedirect,  // a page was sent on to a plain http address, which was refused
 };
 
 // A page of the list given up after its tries, and why (GBK words, e.g. "HTTP 500").
 struct LostPage {
   int pageOffset = 0;
   Text reason;
+  // Only this many answers of the page could not be read (its other answers
+  // were taken); 0: the whole page was lost.
+  int unreadableAnswers = 0;
 };
 
 // Why one ticked row was not hidden.

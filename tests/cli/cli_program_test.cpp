@@ -12,6 +12,8 @@
 #include "cli/json_reader.h"
 #include "export/answer_export.h"
 #include "http/web_access.h"
+#include "site/site_pages.h"
+#include "support/raw_http_server.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
@@ -562,6 +564,29 @@ TEST_F(CliProgramTest, SessionsThatCannotWork) {
   EXPECT_EQ(HideRequests(), 0u);
   const CliRun noLogin = Cli({"list"}, "OTHER=1");
   EXPECT_EQ(noLogin.code, 2) << noLogin.err;
+}
+
+// A page sent on to another host that says the list has ended ends
+// nothing: the page is lost, the run says so, and a hide of listed ids does
+// not pass for done with nothing sent.
+TEST_F(CliProgramTest, AnEndMarkerFromAnotherHostIsNoEmptyList) {
+  const std::string cookie = AddAccount("u", kAwkwardTitles);
+  test_support::RawHttpServer other(test_support::ScriptedReply::Answer(site::AnswerListPage({}, 0)));
+  site::Fault elsewhere;
+  elsewhere.kind = site::FaultKind::Redirect;
+  elsewhere.location = "http://localhost:" + std::to_string(other.Port()) + "/uhome/answer?filter=1&pn=0";
+  elsewhere.pageOffset = 0;
+  site.SetFault("/uhome/answer", elsewhere);
+  const std::string path = ::testing::TempDir() + "cli_other_host_ids.txt";
+  ASSERT_EQ(WriteFileWhole(path, "2000000\n2000001\n"), "");
+  RunRecorderScope pauses;  // the tries of the lost page pass at once
+
+  const CliRun run = Cli({"hide", "--ids", path, "--yes"}, cookie);
+
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_EQ(HideRequests(), 0u);
+  EXPECT_NE(run.err.find("不是网站自己的主机"), std::string::npos) << run.err;
+  EXPECT_TRUE(HiddenRows("u").empty());
 }
 
 TEST_F(CliProgramTest, UsageErrors) {

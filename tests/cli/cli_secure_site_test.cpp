@@ -3,6 +3,7 @@
 // plain listener on port 80 that must never hear a thing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "net/routing.h"
 #include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
+#include "support/run_recorder.h"
 
 namespace {
 
@@ -59,6 +61,57 @@ TEST(CliSecureSiteTest, AListAndAHideSendNothingInClearText) {
   EXPECT_EQ(hiddenOnSite, 40);
   for (const auto& r : site.Requests()) EXPECT_TRUE(r.tls) << r.requestLine;
   EXPECT_TRUE(plain.Requests().empty()) << plain.Requests()[0].requestLine;
+  site.Stop();
+}
+
+// A certificate that fails, untrusted or expired as a clock 30 days ahead
+// sees it: the terminal names it at once, with no try again, sends nothing
+// and exits with 1.
+TEST(CliSecureSiteTest, ACertificateThatFailsIsNamedAtOnce) {
+  SettingsScope settings;
+  inet::EnsureReady();
+  site::StandInSite site;
+  ASSERT_TRUE(site.StartTls());
+  site::StandInSite expired;
+  ASSERT_TRUE(expired.StartTls(0, -std::chrono::hours(24 * 30)));
+  site.AddAccount(site::StandInSite::GenerateAccount("alice", "pw", 40));
+  struct Case {
+    const char* name;
+    int port;
+    std::string pem;
+  };
+  const Case cases[] = {
+      {"not trusted", site.TlsPort(), ""},
+      {"a clock 30 days ahead", expired.TlsPort(), expired.CertificatePem()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inet::Routing routing;
+    routing.connectTo.push_back("zhidao.baidu.com:443:127.0.0.1:" + std::to_string(c.port));
+    routing.trustedCertificatePem = c.pem;
+    const inet::Routing saved = inet::SetRouting(routing);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, std::vector<std::string>{"hide", "--all", "--yes"}}) {
+      std::vector<const char*> argv{"quillmere-cli"};
+      for (const auto& a : command) argv.push_back(a.c_str());
+      std::istringstream in;
+      std::ostringstream out;
+      std::ostringstream err;
+      CliContext context{in, out, err, false, false, site.SessionCookieName() + "=" + site.Session("alice")};
+      RunRecorderScope run;  // its clock records the waits before any try again
+      const int code = RunCli(static_cast<int>(argv.size()), argv.data(), context);
+      EXPECT_TRUE(run.clock.Waits().empty());
+      EXPECT_EQ(code, 1) << err.str();
+      EXPECT_NE(err.str().find("证书无效: "), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find("(检查电脑的日期时间, 或代理/安全软件是否在拦截 https)"), std::string::npos);
+      EXPECT_EQ(err.str().find("试了 3 次"), std::string::npos) << err.str();
+    }
+    inet::SetRouting(saved);
+    EXPECT_TRUE(site.Requests().empty());
+    EXPECT_TRUE(expired.Requests().empty());
+  }
+  ClearCookies();
+  expired.Stop();
   site.Stop();
 }
 

@@ -270,6 +270,22 @@ TEST_F(RunStatusTest, AListWithALostPageSaysSoInTheLineAndBeforeItsExport) {
   EXPECT_EQ(titles[1], "导出列表");
 }
 
+// An answer that could not be read costs that answer: the line names the
+// page and how many, and the list is incomplete by that many.
+TEST_F(RunStatusTest, AnAnswerThatCouldNotBeReadIsNamedInTheLine) {
+  FakeRunClock clock;  // the tries' pauses pass at once
+  InstallRunClock(&clock);
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 60));
+  Fault oddTitle;
+  oddTitle.kind = FaultKind::WrongCounts;
+  oddTitle.pageOffset = 25;
+  site.SetFault("/uhome/answer", oddTitle);
+  Fetch();
+  InstallRunClock(nullptr);
+  EXPECT_EQ(services.ListRowCount(kList), 59);
+  EXPECT_TRUE(Has(Line(), "列表不完整: 第 2 页有 1 条回答无法读取")) << Line();
+}
+
 // A page request the site leaves unanswered counts its wait in the line, and
 // says when it will be given up, instead of looking frozen.
 TEST_F(RunStatusTest, AWaitingPageRequestSaysHowLongItHasWaited) {

@@ -4,6 +4,8 @@
 
 #include "harvest/fetch_all_answers.h"
 #include "selection/selection.h"
+#include "site/site_pages.h"
+#include "support/raw_http_server.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
@@ -65,6 +67,15 @@ TEST_F(CheckTest, MarksRowsNoLongerListedOnlyWhenEveryPageWasRead) {
   login.kind = site::FaultKind::Redirect;
   login.location = "/passport?login";
   login.pageOffset = 25;
+  // Another host (this machine by another name) that says the list has ended.
+  test_support::RawHttpServer other(test_support::ScriptedReply::Answer(site::AnswerListPage({}, 0)));
+  site::Fault elsewhere;
+  elsewhere.kind = site::FaultKind::Redirect;
+  elsewhere.location = "http://localhost:" + std::to_string(other.Port()) + "/uhome/answer?filter=1&pn=0";
+  elsewhere.pageOffset = 0;
+  site::Fault oddTitle;
+  oddTitle.kind = site::FaultKind::WrongCounts;
+  oddTitle.pageOffset = 25;
   const Case cases[] = {
       // 58 answers still listed: one request a page, the rows untouched until the end.
       {"every page read", {}, FetchEnd::EndMarker, {PageLine(0), PageLine(25), PageLine(50), PageLine(75)}, true},
@@ -74,6 +85,17 @@ TEST_F(CheckTest, MarksRowsNoLongerListedOnlyWhenEveryPageWasRead) {
        {PageLine(0), PageLine(25), PageLine(25), PageLine(25), PageLine(50), PageLine(75)},
        false},
       {"the login page", login, FetchEnd::NotLoggedIn, {PageLine(0), PageLine(25)}, false},
+      {"an end marker from another host",
+       elsewhere,
+       FetchEnd::EndMarker,
+       {PageLine(0), PageLine(0), PageLine(0), PageLine(25), PageLine(50), PageLine(75)},
+       false},
+      // The odd answer's id is read, so it is listed: nothing is missing.
+      {"an answer without its title",
+       oddTitle,
+       FetchEnd::EndMarker,
+       {PageLine(0), PageLine(25), PageLine(25), PageLine(25), PageLine(50), PageLine(75)},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

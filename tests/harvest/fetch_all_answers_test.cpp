@@ -10,6 +10,7 @@
 #include "report/outcome_words.h"
 #include "selection/selection.h"
 #include "site/site_pages.h"
+#include "support/raw_http_server.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
 #include "text/fixed_texts.h"
@@ -118,9 +119,6 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
     const char* name;
     site::Fault fault;
     const char* reason;  // what the lost page's reason holds
-    // The page's rows are wrong but the page is there: the first read, which
-    // only asks whether the list goes on, passes it, and the second is judged.
-    bool rowsOnly = false;
   };
   auto fault = [](site::FaultKind kind) {
     site::Fault f;
@@ -134,9 +132,6 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
       {"error status", fault(site::FaultKind::ErrorStatus), "HTTP 500"},
       {"redirect", elsewhere, "/moved, HTTP 404"},
       {"reset mid-body", fault(site::FaultKind::ResetMidBody), "连接被重置, 页面只收到一部分"},
-      {"counts disagree", fault(site::FaultKind::WrongCounts), "效验码 25 个, 标题 24 个, 数目不一致", true},
-      // Paired by order, the extra code would give every answer its neighbour's.
-      {"extra check code", fault(site::FaultKind::ExtraCode), "答案编号 25 个, 效验码 26 个", true},
   };
   auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
   LogIn(account);
@@ -160,7 +155,7 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
       }
       // The second page's requests: a first read, then the read for rows; a
       // broken read is asked again up to twice.
-      std::vector<std::string> secondPage(forGood ? (c.rowsOnly ? 4 : 3) : (c.rowsOnly ? 2 : 3), PageLine(25));
+      std::vector<std::string> secondPage(3, PageLine(25));
       std::vector<std::string> expected{PageLine(0), PageLine(0)};
       expected.insert(expected.end(), secondPage.begin(), secondPage.end());
       for (const std::string& line : {PageLine(50), PageLine(50), PageLine(75)}) expected.push_back(line);
@@ -174,8 +169,7 @@ TEST_F(FetchTest, BrokenPageIsAskedForAgainAndReportedLostWhenItStaysBroken) {
         const std::string outcome = Utf8FromGbk(DescribeFetchOutcome(FetchEnd::EndMarker, 75, lost));
         EXPECT_EQ(outcome.rfind("列表不完整: 第 2 页 (pn=25) 未能读取 (", 0), 0u) << outcome;
       } else {
-        EXPECT_EQ(caseRun.clock.Waits(),
-                  c.rowsOnly ? std::vector<milliseconds>{} : std::vector<milliseconds>{milliseconds(1000)});
+        EXPECT_EQ(caseRun.clock.Waits(), std::vector<milliseconds>{milliseconds(1000)});
         EXPECT_TRUE(caseRun.observer.Lost().empty());
       }
       EXPECT_EQ(caseRun.observer.FetchEndSeen(), FetchEnd::EndMarker);
@@ -328,10 +322,6 @@ TEST_F(FetchTest, RunEndsWhenTheSiteNeverSendsTheEndMarker) {
     size_t maxRequests;
   };
   const Case cases[] = {
-      // Every page's rows broken: each page's first read passes, the read for
-      // its rows is tried three times and given up, and a run of pages given
-      // up ends the run.
-      {"counts always disagree", site::FaultKind::WrongCounts, 4 * kMaxFruitlessPages},
       // Error pages hold neither the marker nor answers.
       {"error status", site::FaultKind::ErrorStatus, 3 * kMaxFruitlessPages},
   };
@@ -475,6 +465,214 @@ TEST_F(FetchTest, StalledPageEndsTheRun) {
   SetSimpleGetStallSeconds(30);
   EXPECT_TRUE(window.Rows().empty());
   ExpectButtonsBack();
+}
+
+// A page whose three lists disagree is read answer by answer: an answer
+// missing a part costs that answer alone, named with its page, and the list
+// is incomplete by that many; an extra fragment outside every answer costs
+// nothing, and no answer gets a neighbour's check code or title.
+TEST_F(FetchTest, OneOddAnswerCostsThatAnswerNotThePage) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    site::FaultKind kind;
+    int times;
+    size_t requests;  // for the second page: its first read, then its reads for rows
+    std::vector<milliseconds> waits;
+    bool lostOne;  // the odd answer stays unreadable on every read
+  };
+  const Case cases[] = {
+      {"a title marked up differently on every read",
+       site::FaultKind::WrongCounts,
+       -1,
+       4,
+       {milliseconds(1000), milliseconds(3000)},
+       true},
+      // The first read for rows meets it, the second is whole.
+      {"a title marked up differently once", site::FaultKind::WrongCounts, 2, 3, {milliseconds(1000)}, false},
+      // Ahead of the first answer: paired by order, every answer would get its neighbour's code.
+      {"a check code outside every answer", site::FaultKind::ExtraCode, -1, 2, {}, false},
+  };
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  // The stand-in breaks the middle answer of the page (pn=25: the 13th, answer 37).
+  const size_t odd = 37;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRecorderScope caseRun;
+    site.ClearRequests();
+    site::Fault fault;
+    fault.kind = c.kind;
+    fault.pageOffset = 25;
+    fault.times = c.times;
+    site.SetFault("/uhome/answer", fault);
+
+    FetchAllAnswers();
+
+    std::vector<site::Answer> expected = account.answers;
+    if (c.lostOne) expected.erase(expected.begin() + odd);
+    ExpectRowsMatch(expected);
+    std::vector<std::string> lines{PageLine(0), PageLine(0)};
+    lines.insert(lines.end(), c.requests, PageLine(25));
+    for (const std::string& line : {PageLine(50), PageLine(50), PageLine(75)}) lines.push_back(line);
+    EXPECT_EQ(PageRequestLines(), lines);
+    EXPECT_EQ(caseRun.clock.Waits(), c.waits);
+    EXPECT_EQ(caseRun.observer.FetchEndSeen(), FetchEnd::EndMarker);
+    const auto lost = caseRun.observer.Lost();
+    if (c.lostOne) {
+      ASSERT_EQ(lost.size(), 1u);
+      EXPECT_EQ(lost[0].pageOffset, 25);
+      EXPECT_EQ(lost[0].unreadableAnswers, 1);
+      EXPECT_FALSE(FetchComplete(FetchEnd::EndMarker, lost));
+      EXPECT_EQ(Utf8FromGbk(DescribeFetchOutcome(FetchEnd::EndMarker, 75, lost)),
+                "列表不完整: 第 2 页有 1 条回答无法读取");
+    } else {
+      EXPECT_TRUE(lost.empty());
+    }
+    EXPECT_EQ(Caption(Control::分组框1), "回答记录列表(" + std::to_string(expected.size()) + ")");
+    ExpectButtonsBack();
+    site.ClearFaults();
+  }
+}
+
+// Read answer by answer, a page whose titles follow their ids would give
+// each answer its neighbour's title: such a page is given up whole instead.
+TEST_F(FetchTest, APageLaidOutOtherwiseIsNotReadAnswerByAnswer) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 30));
+  Text page = "<ul>\n";
+  for (int i = 0; i < 3; ++i) {
+    const Text n = DecimalText(i);
+    page += "<a class=\"op-hide" + fixed::AnswerIdLeft() + "90" + n + fixed::CheckCodeLeft() + "c" + n +
+            fixed::CheckCodeRight() + "x\"></span></a>\n";
+    // The second answer's title line is marked up differently.
+    page += "<p><a " + fixed::TitleLeft() + "title " + n + (i == 1 ? Text(" </a></p>") : fixed::TitleRight()) + ">\n";
+  }
+  page += "</ul>\n";
+  site.AddStaticRoute("/titles-after", page);
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = "/titles-after";
+  moved.pageOffset = 0;
+  site.SetFault("/uhome/answer", moved);
+
+  FetchAllAnswers();
+
+  // The page of pn=25 alone: its 5 answers.
+  EXPECT_EQ(window.Rows().size(), 5u);
+  const auto lost = run.observer.Lost();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].pageOffset, 0);
+  EXPECT_EQ(lost[0].unreadableAnswers, 0);
+  EXPECT_NE(Utf8FromGbk(lost[0].reason).find("数目不一致"), std::string::npos) << Utf8FromGbk(lost[0].reason);
+}
+
+// A zero byte ends a text: in a page body it becomes a space first, so the
+// page's answers all come through, the title with a space in its place.
+TEST_F(FetchTest, AZeroByteInATitleCostsNothing) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 30);
+  LogIn(account);
+  Text page = site.AnswerPage(site.Session("u"), 0);
+  const Text& third = account.answers[2].title;
+  const size_t at = page.find(fixed::TitleLeft() + third);
+  ASSERT_NE(at, Text::npos);
+  page.insert(at + fixed::TitleLeft().size(), 1, '\0');
+  account.answers[2].title.insert(0, 1, ' ');
+  site.AddStaticRoute("/zero", page);
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = "/zero";
+  moved.pageOffset = 0;
+  site.SetFault("/uhome/answer", moved);
+
+  FetchAllAnswers();
+
+  ExpectRowsMatch(account.answers);
+  EXPECT_TRUE(run.observer.Lost().empty());
+  EXPECT_TRUE(run.clock.Waits().empty());
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
+}
+
+// Only the site's own host is heard. A page sent on to another host that
+// carries the end marker does not end the list: that page is lost, with the
+// reason, the pages after it are read, and the list is incomplete.
+TEST_F(FetchTest, AnEndMarkerFromAnotherHostEndsNothing) {
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+  LogIn(account);
+  test_support::RawHttpServer other(test_support::ScriptedReply::Answer(site::AnswerListPage({}, 0)));
+  site::Fault elsewhere;
+  elsewhere.kind = site::FaultKind::Redirect;
+  // The same machine by another name: a host of its own to the transport.
+  elsewhere.location = "http://localhost:" + std::to_string(other.Port()) + "/uhome/answer?filter=1&pn=0";
+  elsewhere.pageOffset = 25;
+  site.SetFault("/uhome/answer", elsewhere);
+
+  FetchAllAnswers();
+
+  ASSERT_EQ(other.Requests().size(), 3u);
+  ASSERT_EQ(window.Rows().size(), 35u);
+  for (size_t i = 0; i < 35; ++i) EXPECT_EQ(window.Rows()[i].cells[2], account.answers[i < 25 ? i : i + 25].id);
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
+  const auto lost = run.observer.Lost();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].pageOffset, 25);
+  EXPECT_NE(Utf8FromGbk(lost[0].reason).find("localhost"), std::string::npos) << Utf8FromGbk(lost[0].reason);
+  EXPECT_NE(Utf8FromGbk(lost[0].reason).find("不是网站自己的主机 127.0.0.1"), std::string::npos);
+  EXPECT_FALSE(FetchComplete(FetchEnd::EndMarker, lost));
+}
+
+// A list that goes on past any real account ends, with its reason, before
+// it eats the memory; the limit is lowered here to 100 answers.
+TEST_F(FetchTest, AListLongerThanAnyAccountEnds) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 1000));
+  const int before = SetMaxListedAnswers(100);
+  FetchAllAnswers();
+  SetMaxListedAnswers(before);
+  EXPECT_EQ(window.Rows().size(), 100u);
+  EXPECT_EQ(run.observer.Pages(), (std::vector<int>{0, 25, 50, 75}));
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::TooManyAnswers);
+  EXPECT_EQ(Utf8FromGbk(DescribeFetchOutcome(FetchEnd::TooManyAnswers, 75, {})),
+            "网站列出的回答超过 1,000,000 条, 已停止; 列表可能不完整");
+  EXPECT_EQ(MaxListedAnswers(), 1000000);
+}
+
+// A page that keeps trickling in never stalls, and still ends at the page's
+// deadline (lowered here to 1 s), named as such; the run goes on.
+TEST_F(FetchTest, APageThatDripsEndsAtItsDeadline) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 30));
+  site::Fault drip;
+  drip.kind = site::FaultKind::Drip;
+  drip.pageOffset = 25;
+  drip.milliseconds = 50;
+  site.SetFault("/uhome/answer", drip);
+  const long before = SetSimpleGetDeadlineSeconds(1);
+  const auto start = std::chrono::steady_clock::now();
+  FetchAllAnswers();
+  const auto took = std::chrono::steady_clock::now() - start;
+  SetSimpleGetDeadlineSeconds(before);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(window.Rows().size(), 25u);
+  const auto lost = run.observer.Lost();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(Utf8FromGbk(lost[0].reason), "网站回复太慢: 1 秒内没有传完");
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
+}
+
+// A page over the size limit is named for what it is, not as a site that
+// did not answer.
+TEST_F(FetchTest, APageOverTheSizeLimitIsNamed) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 30));
+  test_support::RawHttpServer huge(test_support::ScriptedReply::Huge(kSimpleGetMaxBytes + 1024 * 1024));
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = huge.Url("/huge");
+  moved.pageOffset = 0;
+  site.SetFault("/uhome/answer", moved);
+  FetchAllAnswers();
+  EXPECT_EQ(window.Rows().size(), 5u);
+  const auto lost = run.observer.Lost();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].pageOffset, 0);
+  EXPECT_EQ(Utf8FromGbk(lost[0].reason), "页面过大 (超过 64 MB)");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "harvest/check_hidden_answers.h"
 #include "harvest/fetch_all_answers.h"
 #include "hide/hide_selected_answers.h"
 #include "hide/settings_scope.h"
@@ -22,6 +23,7 @@
 #include "net/routing.h"
 #include "platform/memory_window_services.h"
 #include "platform/site_config.h"
+#include "report/outcome_words.h"
 #include "run/run_control.h"
 #include "selection/selection.h"
 #include "site/stand_in_site.h"
@@ -178,6 +180,85 @@ TEST_F(SecureSiteTest, ACertificateTheProgramDoesNotTrustStopsEveryRequest) {
   FetchAllAnswers();
   EXPECT_EQ(window.Rows().size(), 0u);
   EXPECT_TRUE(site.Requests().empty()) << site.Requests()[0].requestLine;
+  EXPECT_TRUE(plain.Requests().empty());
+}
+
+// A certificate that fails the checks, whether nobody trusts it or the
+// machine's clock is 30 days ahead (which makes a good certificate look
+// expired), ends a page read at once with its reason: asking again in a
+// second cannot help. The fetch and the check alike; the check marks nothing.
+TEST_F(SecureSiteTest, ACertificateThatFailsEndsThePageReadsAtOnceWithItsReason) {
+  site::StandInSite expired;  // as a clock 30 days ahead sees a certificate made today
+  ASSERT_TRUE(expired.StartTls(0, -std::chrono::hours(24 * 30)));
+  struct Case {
+    const char* name;
+    std::string pem;
+    int port;
+  };
+  const Case cases[] = {
+      {"not trusted", "", site.TlsPort()},
+      {"a clock 30 days ahead", expired.CertificatePem(), expired.TlsPort()},
+  };
+  LogIn(site.Session("alice"));
+  FetchAllAnswers();
+  ASSERT_EQ(window.Rows().size(), 60u);
+  const auto before = window.Rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inet::Routing routing;
+    routing.connectTo.push_back("zhidao.baidu.com:443:127.0.0.1:" + std::to_string(c.port));
+    routing.trustedCertificatePem = c.pem;
+    const inet::Routing saved = inet::SetRouting(routing);
+    site.ClearRequests();
+
+    RunRecorderScope check;
+    CheckHiddenAnswers();
+    ASSERT_TRUE(check.observer.CheckEndSeen().has_value());
+    EXPECT_EQ(check.observer.CheckEndSeen()->end, FetchEnd::Certificate);
+    EXPECT_EQ(check.observer.CheckEndSeen()->marked, 0);
+    EXPECT_EQ(check.observer.FetchRequests(), 1);
+    EXPECT_TRUE(check.clock.Waits().empty());
+    for (size_t row = 0; row < before.size(); ++row) EXPECT_EQ(window.Rows()[row].cells[4], before[row].cells[4]);
+
+    RunRecorderScope fetch;
+    FetchAllAnswers();
+    EXPECT_TRUE(window.Rows().empty());
+    EXPECT_EQ(fetch.observer.FetchEndSeen(), FetchEnd::Certificate);
+    EXPECT_EQ(fetch.observer.FetchRequests(), 1);
+    EXPECT_TRUE(fetch.clock.Waits().empty());
+    const std::string words = Utf8FromGbk(DescribeFetchOutcome(FetchEnd::Certificate, 0, fetch.observer.Lost()));
+    EXPECT_EQ(words.rfind("证书无效: ", 0), 0u) << words;
+    EXPECT_NE(words.find("第 1 页"), std::string::npos) << words;
+    const std::string advice = "(检查电脑的日期时间, 或代理/安全软件是否在拦截 https)";
+    EXPECT_EQ(words.substr(words.size() - advice.size()), advice) << words;
+
+    EXPECT_TRUE(site.Requests().empty());
+    EXPECT_TRUE(expired.Requests().empty());
+    inet::SetRouting(saved);
+    // The session's pages come back once the certificate is good.
+    FetchAllAnswers();
+    ASSERT_EQ(window.Rows().size(), 60u);
+  }
+  expired.Stop();
+}
+
+// A page sent on from https to a plain http address is refused, named as
+// such, at once; nothing arrives in clear text.
+TEST_F(SecureSiteTest, ARedirectToPlainHttpEndsThePageReadsAtOnce) {
+  RunRecorderScope run;
+  LogIn(site.Session("alice"));
+  site::Fault clear;
+  clear.kind = site::FaultKind::Redirect;
+  clear.location = "http://zhidao.baidu.com/uhome/answer?filter=1&pn=25";
+  clear.pageOffset = 25;
+  site.SetFault("/uhome/answer", clear);
+  FetchAllAnswers();
+  EXPECT_EQ(window.Rows().size(), 25u);
+  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::InsecureRedirect);
+  EXPECT_EQ(run.observer.FetchRequests(), 3);  // the first page twice, the second once
+  EXPECT_TRUE(run.clock.Waits().empty());
+  EXPECT_EQ(Utf8FromGbk(DescribeFetchOutcome(FetchEnd::InsecureRedirect, 25, {})),
+            "网站把请求重定向到不加密的 http 地址, 已拒绝; 第 2 页未能读取, 列表可能不完整");
   EXPECT_TRUE(plain.Requests().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "platform/memory_window_services.h"
+#include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
 #include "text/fixed_texts.h"
 
@@ -411,6 +412,28 @@ TEST_F(WebAccessOverHttp, StalledServerTimesOutOnTime) {
   while (server.OpenConnections() > 0 && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(server.OpenConnections(), 0);
+}
+
+// A reply that keeps trickling in never stalls; the call still ends at its
+// time-out, measured from the start, not from the last byte.
+TEST_F(WebAccessOverHttp, ADrippingReplyEndsAtTheTimeOut) {
+  site::StandInSite site;
+  ASSERT_TRUE(site.Start(0));
+  site::Fault drip;
+  drip.kind = site::FaultKind::Drip;
+  drip.milliseconds = 50;
+  drip.bodyBytes = 4;
+  site.SetFault("/publisher/home", drip);
+  Text url = "http://127.0.0.1:" + DecimalText(site.Port()) + "/publisher/home";
+  TransferOutcome outcome;
+  const Clock::time_point start = Clock::now();
+  const Bytes reply = WebAccess(url, {.超时返回 = 1.0, .outcome = &outcome});
+  const double took = SecondsSince(start);
+  EXPECT_EQ(reply, fixed::TimeoutMessage());
+  EXPECT_EQ(outcome.kind, TransferOutcome::Kind::TimedOut);
+  EXPECT_GE(took, 0.9);
+  EXPECT_LE(took, 1.5);
+  site.Stop();
 }
 
 TEST_F(WebAccessOverHttp, ALateAnswerReachesNoOne) {

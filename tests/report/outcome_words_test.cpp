@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "site/site_pages.h"
 
@@ -203,6 +204,40 @@ TEST(LoginPageTest, AReplyFromTheLoginPageIsAnExpiredLogin) {
     EXPECT_EQ(failure.kind, c.kind);
     EXPECT_EQ(failure.address, c.address);
     EXPECT_EQ(failure.status, c.outcome.status);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages lost whole and answers that could not be read are told apart, the
+// first few by name and the rest by count; the list is incomplete either way.
+TEST(FetchWordsTest, LostPagesAndUnreadableAnswersAreCountedApart) {
+  const Text http500 = GbkFromUtf8("HTTP 500");
+  struct Case {
+    const char* name;
+    std::vector<LostPage> lost;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"one answer", {{25, http500, 1}}, "列表不完整: 第 2 页有 1 条回答无法读取"},
+      {"a page and answers",
+       {{0, http500, 0}, {25, http500, 2}},
+       "列表不完整: 第 1 页 (pn=0) 未能读取 (HTTP 500); 第 2 页有 2 条回答无法读取"},
+      {"more than are named",
+       {{0, http500, 0}, {25, http500, 1}, {50, http500, 0}, {75, http500, 0}, {100, http500, 2}},
+       "列表不完整: 第 1 页 (pn=0) 未能读取 (HTTP 500); 第 2 页有 1 条回答无法读取; 第 3 页 (pn=50) 未能读取 "
+       "(HTTP 500); 共 3 页未能读取, 3 条回答无法读取"},
+      {"more than are named, answers alone",
+       {{0, http500, 1}, {25, http500, 1}, {50, http500, 1}, {75, http500, 4}},
+       "列表不完整: 第 1 页有 1 条回答无法读取; 第 2 页有 1 条回答无法读取; 第 3 页有 1 条回答无法读取; 共 7 "
+       "条回答无法读取"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8FromGbk(DescribeFetchOutcome(FetchEnd::EndMarker, 125, c.lost)), c.words);
+    EXPECT_FALSE(FetchComplete(FetchEnd::EndMarker, c.lost));
   }
 }
 

@@ -58,6 +58,10 @@ class RecordingObserver : public RunObserver {
     std::lock_guard lock(mutex_);
     pages_.push_back(pageOffset);
   }
+  void FetchRequest(int) override {
+    std::lock_guard lock(mutex_);
+    ++fetchRequests_;
+  }
   void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds) override {
     std::lock_guard lock(mutex_);
     retries_.emplace_back(pageOffset, attempt);
@@ -141,6 +145,11 @@ class RecordingObserver : public RunObserver {
     std::lock_guard lock(mutex_);
     return fetchEnd_;
   }
+  // Page requests sent, tries included.
+  int FetchRequests() {
+    std::lock_guard lock(mutex_);
+    return fetchRequests_;
+  }
   int FetchRows() {
     std::lock_guard lock(mutex_);
     return fetchRows_;
@@ -196,6 +205,7 @@ class RecordingObserver : public RunObserver {
   std::vector<std::chrono::milliseconds> pauses_;
   std::optional<HideEnd> hideEnd_;
   std::optional<CheckEnd> checkEnd_;
+  int fetchRequests_ = 0;
   std::vector<SettledRow> settled_;
   std::optional<HideCheck> hideCheck_;
 };
