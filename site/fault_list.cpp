@@ -30,6 +30,8 @@ bool ParseFault(const std::string& entry, std::string& path, Fault& fault, std::
       {"samepage", FaultKind::SamePage},
       {"extracode", FaultKind::ExtraCode},
       {"drip", FaultKind::Drip},
+      {"hangup", FaultKind::Hangup},
+      {"refuse", FaultKind::Refuse},
   };
   std::istringstream words(entry);
   std::string kind;
@@ -45,19 +47,20 @@ bool ParseFault(const std::string& entry, std::string& path, Fault& fault, std::
     error = "\"" + kind + "\" needs a path such as /uhome/answer or /submit/user";
     return false;
   }
-  std::map<std::string, int*> fields = {{"pn", &fault.pageOffset},
-                                        {"times", &fault.times},
-                                        {"ms", &fault.milliseconds},
-                                        {"status", &fault.status},
-                                        {"bytes", &fault.bodyBytes}};
+  int taken = 1;
+  std::map<std::string, int*> fields = {
+      {"pn", &fault.pageOffset}, {"times", &fault.times},     {"ms", &fault.milliseconds},
+      {"status", &fault.status}, {"bytes", &fault.bodyBytes}, {"after", &fault.after},
+      {"taken", &taken}};
   for (std::string word; words >> word;) {
     const size_t equals = word.find('=');
     auto field = equals == std::string::npos ? fields.end() : fields.find(word.substr(0, equals));
     if (field == fields.end() || !ParseNumber(word.substr(equals + 1), *field->second)) {
-      error = "cannot read \"" + word + "\" (pn=, times=, ms=, status=, bytes= take a number)";
+      error = "cannot read \"" + word + "\" (pn=, times=, ms=, status=, bytes=, after=, taken= take a number)";
       return false;
     }
   }
+  fault.taken = taken != 0;
   return true;
 }
 

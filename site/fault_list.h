@@ -8,10 +8,11 @@
 
 // The faults written as text, as the demo's environment and quillmere-site's
 // --fault take them: entries separated by ";", each
-// "KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N]".
+// "KIND PATH [pn=OFFSET] [times=N] [ms=N] [status=N] [bytes=N] [after=N] [taken=0|1]".
 // KIND: latency (needs ms), stall, reset, wrongcounts, error (status, default
 // 500), redirect (status, default 302), hugeheaders, drop, close, drip (bytes
-// a step, ms between steps).
+// a step, ms between steps), hangup, refuse.
+// after=N spares the first N matching requests; taken=0 leaves the request unhandled.
 namespace site {
 
 struct FaultEntry {

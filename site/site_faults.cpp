@@ -31,6 +31,10 @@ Fault FaultTable::Take(const std::string& path, const std::string& query) {
     std::string pn;
     if (!QueryValue(query, "pn", pn) || pn != DecimalText(fault.pageOffset)) return {};
   }
+  if (it->second.after > 0) {
+    --it->second.after;
+    return {};
+  }
   if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
   return fault;
 }
@@ -59,6 +63,9 @@ bool SendFaultyReply(WireStream& stream, const Fault& fault, const std::string& 
       return true;
     case FaultKind::Drop:
       stream.Reset();
+      return true;
+    case FaultKind::Hangup:
+      stream.CloseGracefully();
       return true;
     case FaultKind::ResetMidBody: {
       size_t part =

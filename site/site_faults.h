@@ -33,6 +33,12 @@ enum class FaultKind {
   // The normal reply, its body `bodyBytes` bytes (16 when not set) every
   // `milliseconds` (100 when not set): never a stall, never done in time.
   Drip,
+  // The request is read, then the connection is closed without a byte of
+  // reply: a kept connection the site closes just as a request arrives.
+  Hangup,
+  // Hides: the site's refusal (errorNo 2), as it answers a hide of an answer
+  // already hidden, in place of its reply.
+  Refuse,
 };
 
 struct Fault {
@@ -50,6 +56,11 @@ struct Fault {
   // The value of each Set-Cookie line sent with the reply (Latency of 0 ms
   // for a reply otherwise normal).
   std::vector<std::string> setCookies{};
+  // The fault spares this many matching requests before it takes one.
+  int after = 0;
+  // False: the request is recorded but never handled (a hide is not carried
+  // out); where a reply gets through at all, it is an error page (503).
+  bool taken = true;
 };
 
 // The faults set per path, each taken by the requests it matches until its
@@ -69,7 +80,7 @@ class FaultTable {
 // Filler for the oversized-headers fault: > 2 KB of headers, several Set-Cookie lines.
 std::vector<std::pair<std::string, std::string>> HugeHeaderLines();
 
-// Stall, Drop and ResetMidBody on the wire, in place of the normal reply of
+// Stall, Drop, ResetMidBody and Hangup on the wire, in place of the normal reply of
 // `head` and `body`. False when `fault` is none of these (nothing was sent);
 // true when it was applied, and the connection is then closed.
 bool SendFaultyReply(WireStream& stream, const Fault& fault, const std::string& head, const std::string& body);

@@ -213,8 +213,16 @@ void StandInSite::Serve(int socket, int connectionId, bool tls) {
     } else if (parsed.refusal) {
       reply.status = parsed.refusal;
       reply.body = ErrorPage(parsed.refusal);
+    } else if (!fault.taken) {
+      // Never handled: the site did nothing with it.
+      reply.status = 503;
+      reply.body = ErrorPage(503);
     } else {
       reply = routes_.Handle(request, path, query, fault);
+    }
+    if (fault.kind == FaultKind::Refuse && fault.taken) {
+      reply.status = 200;
+      reply.body = SubmitErrorReply(2);
     }
     for (const std::string& cookie : fault.setCookies) reply.headers.emplace_back("Set-Cookie", cookie);
     if (fault.kind == FaultKind::HugeHeaders) {

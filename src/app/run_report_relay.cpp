@@ -61,6 +61,12 @@ class RunReportRelay : public RunObserver {
     Add({.kind = Kind::HideRowFinished, .row = row, .succeeded = hidden, .failure = hidden ? RowFailure() : failure});
   }
   void HidePause(milliseconds pause) override { Add({.kind = Kind::HidePause, .wait = pause}); }
+  void HideCheckStarted(int rows) override { Add({.kind = Kind::HideCheckStarted, .rows = rows}); }
+  void HideRowResent(int row) override { Add({.kind = Kind::HideRowResent, .row = row}); }
+  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override {
+    Add({.kind = Kind::HideRowSettled, .row = row, .succeeded = hidden, .failure = failure, .how = how});
+  }
+  void HideCheckEnded(const HideCheck& check) override { Add({.kind = Kind::HideCheckEnded, .check = check}); }
   void HideEnded(int hidden, int failed, bool stopped) override {
     Add({.kind = Kind::HideEnded, .hidden = hidden, .failed = failed, .stopped = stopped});
   }

@@ -73,17 +73,24 @@ void RunStatus::Stop() {
 }
 
 Text RunStatus::FailureReason(int row) const {
+  const Text status = rows_->CellText(row, 4);
+  if (status == fixed::StatusHidden()) {
+    auto settled = settled_.find(row);
+    return settled == settled_.end() ? Text() : DescribeSettlement(settled->second);
+  }
   auto it = failures_.find(row);
   if (it == failures_.end()) return {};
   // A row can be failed and then changed by a later run without a report here
   // (a fetch replaces it): only a row that still reads as failed has a reason.
-  if (rows_->CellText(row, 4) != fixed::StatusHideFailed()) return {};
+  if (status != fixed::StatusHideFailed() && !IsUnconfirmedStatus(status)) return {};
   return DescribeFailure(it->second);
 }
 
 Text RunStatus::FailureDetails(int row) const {
   auto it = failures_.find(row);
-  if (it == failures_.end() || rows_->CellText(row, 4) != fixed::StatusHideFailed()) return {};
+  if (it == failures_.end()) return {};
+  const Text status = rows_->CellText(row, 4);
+  if (status != fixed::StatusHideFailed() && !IsUnconfirmedStatus(status)) return {};
   return DescribeFailureInFull(it->second);
 }
 
@@ -115,6 +122,7 @@ void RunStatus::Apply(const Report& r) {
     case Kind::FetchStarted:
       // The rows are replaced: the old reasons belong to no row any more.
       failures_.clear();
+      settled_.clear();
       listGap_.clear();
       progress_.FetchStarted(r.at);
       RunStarted(r.at);
@@ -160,11 +168,29 @@ void RunStatus::Apply(const Report& r) {
       break;
     case Kind::HideRowFinished:
       progress_.HideRowFinished(r.succeeded, r.at, r.failure);
+      settled_.erase(r.row);
       if (r.succeeded) {
         failures_.erase(r.row);
       } else {
         failures_[r.row] = r.failure;
       }
+      break;
+    case Kind::HideCheckStarted:
+      progress_.HideCheckStarted(r.rows);
+      break;
+    case Kind::HideRowResent:
+      break;
+    case Kind::HideRowSettled:
+      progress_.HideRowSettled(r.how, r.succeeded, r.failure);
+      if (r.succeeded) {
+        failures_.erase(r.row);
+        settled_[r.row] = r.how;
+      } else {
+        failures_[r.row] = r.failure;
+      }
+      break;
+    case Kind::HideCheckEnded:
+      progress_.HideCheckEnded(r.check);
       break;
     case Kind::HidePause:
       progress_.HidePause(r.at + r.wait, autoSlow_);
@@ -172,7 +198,7 @@ void RunStatus::Apply(const Report& r) {
     case Kind::HideEnded:
       progress_.HideEnded(r.hidden, r.failed, r.at);
       hideStoppedByLogin_ = r.stopped && progress_.loginExpired();
-      RunEnded(HideOutcomeText(progress_, r.stopped));
+      RunEnded(HideOutcomeText(progress_, r.stopped, !listGap_.isEmpty()));
       break;
     case Kind::SessionKept:
       sessionKept_ = FromGbk(DescribeSessionKept(r.reason));

@@ -46,8 +46,9 @@ class RunStatus : public QObject {
 
   // Stops the fetch or hide that is going (Esc and the stop button).
   void Stop();
-  // The words of a row that failed to hide (GBK); empty when none is known or
-  // the row no longer reads as failed.
+  // The words of a row that failed to hide or is unconfirmed (GBK); empty
+  // when none is known or the row no longer reads so. A row the site's list
+  // settled as hidden says how.
   Text FailureReason(int row) const;
   // The same with the site's whole reply (GBK, several lines), for the
   // clipboard and the export.
@@ -88,6 +89,10 @@ class RunStatus : public QObject {
       HideRowFinished,
       HidePause,
       HideEnded,
+      HideCheckStarted,
+      HideRowResent,
+      HideRowSettled,
+      HideCheckEnded,
       SessionKept
     };
     Kind kind = Kind::FetchStarted;
@@ -101,10 +106,12 @@ class RunStatus : public QObject {
     bool succeeded = false;  // HideRowFinished: the row was hidden
     bool stopped = false;    // HideEnded
     FetchEnd end = FetchEnd::EndMarker;
-    std::chrono::milliseconds wait{0};  // FetchRetry, HidePause
-    RowFailure failure{};               // HideRowFinished of a failed row
-    Text reason{};                      // FetchPageLost (GBK); SessionKept: the reply's host
-    int unreadable = 0;                 // FetchPageLost: answers of the page not read; 0: the whole page
+    std::chrono::milliseconds wait{0};       // FetchRetry, HidePause
+    RowFailure failure{};                    // HideRowFinished of a failed row
+    Text reason{};                           // FetchPageLost (GBK); SessionKept: the reply's host
+    int unreadable = 0;                      // FetchPageLost: answers of the page not read; 0: the whole page
+    Settlement how = Settlement::Unsettled;  // HideRowSettled
+    HideCheck check{};                       // HideCheckEnded
   };
 
   void Take(std::vector<Report>& reports);
@@ -130,6 +137,8 @@ class RunStatus : public QObject {
   QString notice_;
   QString sessionKept_;  // for the run's end: a reply tried to change the session
   QString listGap_;
-  // Why each row failed, until a fetch replaces the rows or the row succeeds.
+  // Why each row failed or is unconfirmed, until a fetch replaces the rows or the row succeeds.
   std::unordered_map<int, RowFailure> failures_;
+  // How the rows the site's list settled as hidden came to be, for their tooltip.
+  std::unordered_map<int, Settlement> settled_;
 };

@@ -5,6 +5,7 @@
 #include "http/web_access.h"
 #include "net/simple_get.h"
 #include "report/outcome_words.h"
+#include "text/fixed_texts.h"
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
@@ -46,6 +47,20 @@ QString RunProgressText(const RunProgress& p, RunProgress::TimePoint now) {
                              .arg(elapsed);
     return text + FetchWaitText(p, now);
   }
+  if (p.checkingList()) {
+    const QString elapsed = Duration(duration_cast<milliseconds>(now - p.started()));
+    if (p.resent() > 0) {
+      return QStringLiteral("核对未确认的 %1 条: 网站的列表中仍有的已再发送 %2 条, 用时 %3")
+          .arg(p.settling())
+          .arg(p.resent())
+          .arg(elapsed);
+    }
+    return QStringLiteral("核对未确认的 %1 条: 正在读取网站的列表第 %2 页, 用时 %3")
+               .arg(p.settling())
+               .arg(p.page())
+               .arg(elapsed) +
+           FetchWaitText(p, now);
+  }
   if (p.pausing(now)) {
     const QString why = p.slowingDown() ? QStringLiteral("网站连续拒绝, 自动放慢: ") : QStringLiteral("暂停, ");
     QString text = QStringLiteral("%1%2后发送下一条; 已处理 %3 / %4 条: 成功 %5, 失败 %6")
@@ -84,12 +99,14 @@ QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& p) {
   return text + QStringLiteral(", 用时 %1").arg(Duration(duration_cast<milliseconds>(p.ended() - p.started())));
 }
 
-QString HideOutcomeText(const RunProgress& p, bool stopped) {
+QString HideOutcomeText(const RunProgress& p, bool stopped, bool listIncomplete) {
   if (!stopped && p.ticked() == 0 && p.done() == 0) return QStringLiteral("没有勾选任何回答");
   QString failed = QStringLiteral("失败 %1 条").arg(p.failed());
   // A repeated hide of rows the site already confirmed fails; those rows are hidden all the same.
   if (p.failedConfirmedBefore() > 0)
     failed += QStringLiteral(", 其中 %1 条此前已确认隐藏").arg(p.failedConfirmedBefore());
+  // Neither hidden nor failed: the site may have hidden them.
+  if (p.unconfirmed() > 0) failed += QStringLiteral(", 未确认 %1 条").arg(p.unconfirmed());
   QString outcome;
   if (stopped && p.loginExpired()) {
     outcome = QStringLiteral("登录已过期: 已停止, 重新登录后按 Ctrl+R 继续 (成功 %1 条, %2, 未发送 %3 条)")
@@ -101,6 +118,21 @@ QString HideOutcomeText(const RunProgress& p, bool stopped) {
   } else {
     outcome = QStringLiteral("隐藏完成: 成功 %1 条, %2").arg(p.hidden()).arg(failed);
   }
-  if (p.failed() > 0) outcome += QStringLiteral(" (失败原因见处理状态的提示)");
+  if (p.confirmedByList() > 0) {
+    outcome += QStringLiteral("; %1 条由网站的列表确认已隐藏").arg(p.confirmedByList());
+    if (p.hiddenBefore() > 0) outcome += QStringLiteral(" (其中 %1 条此前已隐藏)").arg(p.hiddenBefore());
+  }
+  if (p.unconfirmed() > 0 && p.hideCheck().rows > 0) {
+    const Text why = DescribeHideCheck(p.hideCheck());
+    if (!why.empty()) outcome += QStringLiteral("; ") + FromGbk(why);
+  }
+  if (p.failed() > 0 && p.unconfirmed() > 0) {
+    outcome += QStringLiteral(" (失败和未确认的原因见处理状态的提示)");
+  } else if (p.failed() > 0) {
+    outcome += QStringLiteral(" (失败原因见处理状态的提示)");
+  } else if (p.unconfirmed() > 0) {
+    outcome += QStringLiteral(" (未确认的原因见处理状态的提示)");
+  }
+  if (listIncomplete) outcome += QStringLiteral("; ") + FromGbk(fixed::IncompleteListNote());
   return outcome;
 }

@@ -19,4 +19,5 @@ QString FetchWaitText(const RunProgress& progress, RunProgress::TimePoint now);
 QString RunProgressText(const RunProgress& progress, RunProgress::TimePoint now);
 // The line after a fetch, and after a hide.
 QString FetchOutcomeText(FetchEnd end, int pageOffset, const RunProgress& progress);
-QString HideOutcomeText(const RunProgress& progress, bool stopped);
+// `listIncomplete`: the fetch before did not list every answer, which the line ends by saying.
+QString HideOutcomeText(const RunProgress& progress, bool stopped, bool listIncomplete = false);

@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr size_t kMessages = static_cast<size_t>(Msg::HelpNeeds) + 1;
+constexpr size_t kMessages = static_cast<size_t>(Msg::ListIncompleteNote) + 1;
 using Table = std::array<Entry, kMessages>;
 
 // Each table lists every message in the order of Msg (checked below), so
@@ -30,7 +30,7 @@ The session:
   --cookie-stdin. The cookie stays in this process's memory: it is never
   written anywhere.
 
-Exit codes: 0 everything asked succeeded, 1 some rows failed (or the list was
+Exit codes: 0 everything asked succeeded, 1 some rows failed or stay unconfirmed (or the list was
 cut short, or the output file could not be written), 2 usage error or no
 session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::HelpCookieStdin, "Read the session cookie from the first line of standard input instead of QUILLMERE_COOKIE"},
@@ -160,6 +160,11 @@ session, 130 stopped with Ctrl+C (a second Ctrl+C quits at once).)"},
     {Msg::HelpRequired, "REQUIRED"},
     {Msg::HelpExcludes, "Excludes"},
     {Msg::HelpNeeds, "Needs"},
+    {Msg::SummaryUnconfirmed, ", {1} unconfirmed (the site may have hidden them)"},
+    {Msg::SummaryCheckIncomplete, "; the unconfirmed rows were not settled: {1}"},
+    {Msg::CheckingUnconfirmed, "checking {1} unclear rows against the site's list..."},
+    {Msg::CheckingListPage, "checking against the site's list: page {1}"},
+    {Msg::ListIncompleteNote, "note: the list is incomplete, the site may hold answers that were not listed"},
 }};
 
 constexpr Table kChinese{{
@@ -173,7 +178,7 @@ constexpr Table kChinese{{
   然后粘贴；或用 --cookie-stdin 作为标准输入的第一行传入。Cookie 只留在本进程
   的内存中，从不写到任何地方。
 
-退出码：0 要求的都已完成，1 有行失败（或列表不完整，或输出文件无法写入），
+退出码：0 要求的都已完成，1 有行失败或未确认（或列表不完整，或输出文件无法写入），
 2 用法错误或没有会话，130 被 Ctrl+C 停止（再按一次 Ctrl+C 立即退出）。)"},
     {Msg::HelpCookieStdin, "从标准输入的第一行读取会话 Cookie，而不是 QUILLMERE_COOKIE"},
     {Msg::HelpSiteHost, "连接本机 HOST:PORT（127.0.0.1 或 localhost）上的模拟网站而不是真实网站：用于测试和试用"},
@@ -282,6 +287,11 @@ constexpr Table kChinese{{
     {Msg::HelpRequired, "必需"},
     {Msg::HelpExcludes, "不能与之同用"},
     {Msg::HelpNeeds, "需要"},
+    {Msg::SummaryUnconfirmed, "，未确认 {1} 条（网站可能已隐藏）"},
+    {Msg::SummaryCheckIncomplete, "；未确认的行没有核对：{1}"},
+    {Msg::CheckingUnconfirmed, "正在按网站的列表核对 {1} 条结果不明的回答…"},
+    {Msg::CheckingListPage, "正在按网站的列表核对：第 {1} 页"},
+    {Msg::ListIncompleteNote, "注意: 列表不完整, 网站上可能还有未列出的回答"},
 }};
 
 constexpr bool InOrder(const Table& table) {

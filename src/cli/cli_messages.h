@@ -116,6 +116,11 @@ enum class Msg {
   HelpRequired,
   HelpExcludes,
   HelpNeeds,
+  SummaryUnconfirmed,
+  SummaryCheckIncomplete,
+  CheckingUnconfirmed,
+  CheckingListPage,
+  ListIncompleteNote,
 };
 
 // The text of `id` with {1}, {2}, ... replaced by `args` in order (UTF-8).

@@ -174,16 +174,22 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
 
   const auto result = report_.Hidden();
   const bool stopped = result.stopped || Interrupted();
-  const int notSent = result.asked - result.hidden - result.failed;
+  const int notSent = result.asked - result.hidden - result.failed - result.unconfirmed;
   std::string summary =
       Say(language, Msg::SummaryCounts, {std::to_string(result.hidden), std::to_string(result.failed)});
+  if (result.unconfirmed > 0) summary += Say(language, Msg::SummaryUnconfirmed, {std::to_string(result.unconfirmed)});
   if (notSent > 0) summary += Say(language, Msg::SummaryNotSent, {std::to_string(notSent)});
   summary += Say(language, Msg::SummaryTicked, {std::to_string(result.asked)});
+  if (!result.checkGap.empty()) {
+    summary += Say(language, Msg::SummaryCheckIncomplete, {TerminalSafe(Utf8FromGbk(result.checkGap))});
+  }
   if (result.loginExpired && result.stopped) {
     summary += Say(language, Msg::SummaryLoginExpired);
   } else if (stopped) {
     summary += Say(language, Msg::SummaryStopped);
   }
+  // The fetch before did not list every answer: some may never have been offered.
+  if (!complete) summary += "; " + Say(language, Msg::ListIncompleteNote);
   context_.out << summary << '\n' << std::flush;
   bool written = true;
   // The list after the run, with each row's status and, for a failure, why: the window's export.
@@ -193,7 +199,8 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     return kExitUsage;
   }
   if (stopped) return kExitStopped;
-  return result.failed > 0 || !written ? kExitSomeFailed : incomplete;
+  // Done only when every row ended confirmed.
+  return result.failed > 0 || result.unconfirmed > 0 || !written ? kExitSomeFailed : incomplete;
 }
 
 int CommandRun::TableWidth() const {

@@ -95,6 +95,7 @@ void TerminalReport::DrawProgressLocked() {
 }
 
 std::string TerminalReport::BarTextLocked(int barWidth) const {
+  if (progress_.checkingList()) return Say(language_, Msg::CheckingListPage, {std::to_string(progress_.page())});
   const int done = progress_.done();
   const int total = progress_.ticked();
   const int filled = total > 0 ? done * barWidth / total : 0;
@@ -158,12 +159,19 @@ void TerminalReport::FetchRequest(int) {
 
 void TerminalReport::FetchPageLost(const LostPage& lost) {
   std::lock_guard lock(mutex_);
+  // A hide's own reading of the list is not the fetch: its end tells of its lost pages.
+  if (hiding_) return;
   fetched_.lost.push_back(lost);
 }
 
 void TerminalReport::FetchPage(int pageOffset, int rows) {
   // The in-memory window keeps a log of every call for tests; a long run has no use for it.
   std::lock_guard lock(mutex_);
+  if (hiding_) {
+    progress_.FetchPage(pageOffset, rows);
+    DrawProgressLocked();
+    return;
+  }
   fetched_.pageOffset = pageOffset;
   fetched_.rows = rows;
   DrawProgressLocked();
@@ -206,21 +214,53 @@ void TerminalReport::HideRowStarted(int) {
   progress_.HideRowStarted(std::chrono::steady_clock::now());
 }
 
-void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
+void TerminalReport::RowLineLocked(int row, const Text& status, const Text& why) {
   // Each part may hold what the site sent.
   const std::string id = TerminalSafe(Utf8FromGbk(window_.ListGetCellText(kList, row, 2)));
   const std::string title = TerminalSafe(Utf8FromGbk(window_.ListGetCellText(kList, row, 1)));
-  const Text status = hidden ? fixed::StatusHidden() : fixed::StatusHideFailed();
   std::string line = Utf8FromGbk(status) + "  " + id + "  " + title;
-  const Text reason = hidden ? Text() : DescribeFailure(failure);
-  if (!hidden) line += "  -- " + TerminalSafe(Utf8FromGbk(reason));
-
-  std::lock_guard lock(mutex_);
-  progress_.HideRowFinished(hidden, std::chrono::steady_clock::now(), failure);
-  if (!hidden) reasons_[row] = DescribeFailureInFull(failure);
+  if (!why.empty()) line += "  -- " + TerminalSafe(Utf8FromGbk(why));
   ClearProgressLocked();
   out_ << (line + '\n') << std::flush;
   DrawProgressLocked();
+}
+
+void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
+  const Text status = hidden                ? fixed::StatusHidden()
+                      : failure.unconfirmed ? fixed::StatusUnconfirmed()
+                                            : fixed::StatusHideFailed();
+  std::lock_guard lock(mutex_);
+  progress_.HideRowFinished(hidden, std::chrono::steady_clock::now(), failure);
+  if (!hidden) reasons_[row] = DescribeFailureInFull(failure);
+  RowLineLocked(row, status, hidden ? Text() : DescribeFailure(failure));
+}
+
+void TerminalReport::HideCheckStarted(int rows) {
+  {
+    std::lock_guard lock(mutex_);
+    progress_.HideCheckStarted(rows);
+  }
+  Note(Say(language_, Msg::CheckingUnconfirmed, {std::to_string(rows)}));
+}
+
+void TerminalReport::HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) {
+  std::lock_guard lock(mutex_);
+  progress_.HideRowSettled(how, hidden, failure);
+  if (hidden) {
+    reasons_.erase(row);
+    RowLineLocked(row, fixed::StatusHidden(), DescribeSettlement(how));
+    return;
+  }
+  reasons_[row] = DescribeFailureInFull(failure);
+  // A row the list could not settle keeps the line it has; the summary says why.
+  if (how == Settlement::Unsettled) return;
+  RowLineLocked(row, failure.unconfirmed ? fixed::StatusUnconfirmed() : fixed::StatusHideFailed(),
+                DescribeFailure(failure));
+}
+
+void TerminalReport::HideCheckEnded(const HideCheck& check) {
+  std::lock_guard lock(mutex_);
+  progress_.HideCheckEnded(check);
 }
 
 void TerminalReport::HidePause(std::chrono::milliseconds pause) {
@@ -262,7 +302,16 @@ TerminalReport::FetchResult TerminalReport::Fetched() const {
 
 TerminalReport::HideResult TerminalReport::Hidden() const {
   std::lock_guard lock(mutex_);
-  return {progress_.ticked(), progress_.hidden(), progress_.failed(), stopped_, progress_.loginExpired()};
+  HideResult result;
+  result.asked = progress_.ticked();
+  result.hidden = progress_.hidden();
+  result.failed = progress_.failed();
+  result.stopped = stopped_;
+  result.loginExpired = progress_.loginExpired();
+  result.unconfirmed = progress_.unconfirmed();
+  if (result.unconfirmed > 0 && progress_.hideCheck().rows > 0)
+    result.checkGap = DescribeHideCheck(progress_.hideCheck());
+  return result;
 }
 
 std::map<int, Text> TerminalReport::FailureReasons() const {

@@ -38,6 +38,9 @@ class TerminalReport : public RunObserver {
   void HideRowStarted(int row) override;
   void HideRowFinished(int row, bool hidden, const RowFailure& failure) override;
   void HidePause(std::chrono::milliseconds pause) override;
+  void HideCheckStarted(int rows) override;
+  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override;
+  void HideCheckEnded(const HideCheck& check) override;
   void HideEnded(int hidden, int failed, bool stopped) override;
   void SessionKept(const Text& host) override;
 
@@ -61,9 +64,12 @@ class TerminalReport : public RunObserver {
     int failed = 0;
     bool stopped = false;
     bool loginExpired = false;  // the last row met the login page
+    int unconfirmed = 0;        // neither hidden nor failed: the site may have hidden them
+    // Why the list read at the end settled nothing (GBK); empty when it did or there was none.
+    Text checkGap;
   };
   HideResult Hidden() const;
-  // Why each failed row failed (GBK, the site's whole reply included), by row.
+  // Why each failed or unconfirmed row is so (GBK, the site's whole reply included), by row.
   std::map<int, Text> FailureReasons() const;
 
  private:
@@ -71,6 +77,8 @@ class TerminalReport : public RunObserver {
   void DrawProgressLocked();
   std::string BarTextLocked(int barWidth) const;
   void StartTickerLocked();
+  // A row line on standard output: its status, id, title and why.
+  void RowLineLocked(int row, const Text& status, const Text& why);
   void Tick();
   // The run's end says once that a reply tried to change the session.
   void SayIfSessionKeptLocked();

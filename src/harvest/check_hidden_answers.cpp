@@ -30,15 +30,12 @@ int MarkRowsNoLongerListed(const std::unordered_set<Text>& listed) {
 
 }  // namespace
 
-void CheckHiddenAnswers() {
-  // One connection to the site for the whole check, closed when it ends.
+ListedAnswers ReadListedAnswers() {
+  // One connection to the site for the whole reading, closed when it ends.
   const inet::ConnectionScope connection;
-  Observer().CheckStarted();
-  SetEnabled(Control::按钮获取所有回答记录, false);
-  SetEnabled(Control::按钮隐藏选中回答记录, false);
-
+  ListedAnswers result;
   PageWalk walk;
-  std::unordered_set<Text> listed;
+  std::unordered_set<Text>& listed = result.ids;
   bool lostAny = false;
   FetchEnd end = FetchEnd::EndMarker;
   for (;;) {
@@ -56,7 +53,8 @@ void CheckHiddenAnswers() {
     }
     if (page.kind == PageRead::Kind::Lost) {
       lostAny = true;
-      Observer().FetchPageLost({pageOffset, page.reason});
+      result.lost.push_back({pageOffset, page.reason});
+      Observer().FetchPageLost(result.lost.back());
     }
     // An answer whose id could be read is listed, whatever else it lacks;
     // one without even that could be any row.
@@ -64,7 +62,8 @@ void CheckHiddenAnswers() {
     const int unknown = answers.unreadable - static_cast<int>(answers.unreadableIds.size());
     if (unknown > 0) {
       lostAny = true;
-      Observer().FetchPageLost({pageOffset, page.reason, unknown});
+      result.lost.push_back({pageOffset, page.reason, unknown});
+      Observer().FetchPageLost(result.lost.back());
     }
     if (!walk.Repeats(answers)) {
       listed.insert(answers.ids.begin(), answers.ids.end());
@@ -76,11 +75,23 @@ void CheckHiddenAnswers() {
     }
   }
 
-  // An answer on a page not read would be taken for hidden: only a whole list marks.
+  result.end = end;
+  result.pageOffset = walk.pageOffset();
+  // An answer on a page not read would be taken for hidden: only a whole list tells.
+  result.whole = end == FetchEnd::EndMarker && !lostAny;
+  return result;
+}
+
+void CheckHiddenAnswers() {
+  Observer().CheckStarted();
+  SetEnabled(Control::按钮获取所有回答记录, false);
+  SetEnabled(Control::按钮隐藏选中回答记录, false);
+
+  const ListedAnswers list = ReadListedAnswers();
   int marked = 0;
-  if (end == FetchEnd::EndMarker && !lostAny) marked = MarkRowsNoLongerListed(listed);
+  if (list.whole) marked = MarkRowsNoLongerListed(list.ids);
 
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetEnabled(Control::按钮隐藏选中回答记录, true);
-  Observer().CheckEnded(end, walk.pageOffset(), static_cast<int>(listed.size()), marked);
+  Observer().CheckEnded(list.end, list.pageOffset, static_cast<int>(list.ids.size()), marked);
 }

@@ -1,5 +1,9 @@
 #include "hide/hide_selected_answers.h"
 
+#include <optional>
+#include <vector>
+
+#include "harvest/check_hidden_answers.h"
 #include "hide/hide_pacing.h"
 #include "http/web_access.h"
 #include "net/connection_scope.h"
@@ -16,9 +20,98 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 
-// One hide request; true only when the site answered with the exact success
-// text. Otherwise `failure` says why.
-bool HideAnswer(const Text& answerId, const Text& checkCode, RowFailure& failure) {
+// How one hide request came out.
+enum class Verdict {
+  Hidden,       // the site itself confirmed it
+  Failed,       // not hidden, for the reason given (or never sent)
+  Unconfirmed,  // the request left and no whole reply came: the site may have hidden it
+};
+
+struct HideReply {
+  Verdict verdict = Verdict::Failed;
+  RowFailure failure;
+  // The site answered with its refusal, as it answers a repeated hide: the
+  // answer may have been hidden before, which the list can tell.
+  bool refusal = false;
+};
+
+// Host and port of "scheme://[user@]host[:port]/...", the host in lower case;
+// the port is the scheme's own when none is written. Empty host: not an address.
+struct HostAndPort {
+  Text host;
+  Text port;
+  bool schemeDefault = false;  // 80 for http, 443 for https
+};
+
+HostAndPort HostAndPortOf(const Text& url) {
+  HostAndPort out;
+  const size_t scheme = url.find("://");
+  if (scheme == Text::npos) return out;
+  const size_t from = scheme + 3;
+  const size_t end = url.find_first_of("/?#", from);
+  Text authority = url.substr(from, end == Text::npos ? Text::npos : end - from);
+  // User information is no part of the host: "site:x@evil.example" is evil.example.
+  const size_t at = authority.rfind('@');
+  if (at != Text::npos) authority.erase(0, at + 1);
+  size_t portAt = Text::npos;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == Text::npos) return out;
+    out.host = authority.substr(0, close + 1);
+    if (close + 1 < authority.size() && authority[close + 1] == ':') portAt = close + 2;
+  } else {
+    const size_t colon = authority.find(':');
+    out.host = authority.substr(0, colon);
+    if (colon != Text::npos) portAt = colon + 1;
+  }
+  out.host = AsciiLower(out.host);
+  if (portAt != Text::npos) out.port = authority.substr(portAt);
+  const Text ownPort = AsciiLower(url.substr(0, scheme)) == "https" ? "443" : "80";
+  if (out.port.empty()) out.port = ownPort;
+  out.schemeDefault = out.port == ownPort;
+  return out;
+}
+
+// The reply came from the host the request was sent to: a redirect that
+// stayed there is the site's own answer, one that left it is another's.
+bool FromTheSameHost(const Text& finalUrl, const Text& url) {
+  if (finalUrl.empty() || finalUrl == url) return true;
+  const HostAndPort asked = HostAndPortOf(url);
+  const HostAndPort answered = HostAndPortOf(finalUrl);
+  // The transport sends an http address of the site over https: port 80 becomes 443.
+  const bool samePort = asked.port == answered.port || (asked.schemeDefault && answered.schemeDefault);
+  return !asked.host.empty() && asked.host == answered.host && samePort;
+}
+
+// The site may have acted on a request that got no whole reply. A request
+// that never left (refused, a failed certificate, no such host, a stop before
+// it went) is a plain failure.
+bool MayHaveBeenTaken(const TransferOutcome& outcome) {
+  using Kind = TransferOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::Reset:
+    case Kind::TimedOut:
+      return true;
+    case Kind::Stopped:
+    case Kind::Failed:
+    case Kind::TooLarge:
+      return outcome.requestSent;
+    // The site answered the request itself with a redirect to plain http.
+    case Kind::InsecureRedirect:
+    case Kind::None:
+    case Kind::Answered:
+    case Kind::Refused:
+    case Kind::NameLookup:
+    case Kind::Certificate:
+      return false;
+  }
+  return false;
+}
+
+// One hide request. Hidden only from a whole 2xx reply of the site's own
+// host that is the exact success text: a reply cut short, or one from
+// another host, confirms nothing.
+HideReply HideAnswer(const Text& answerId, const Text& checkCode) {
   // Sent as it stands: no URL-encoding, the "+" is a literal plus sign.
   WebAccessParams params;
   params.method = kMethodPost;
@@ -27,17 +120,160 @@ bool HideAnswer(const Text& answerId, const Text& checkCode, RowFailure& failure
   params.outcome = &outcome;
   Text url = HideEndpointUrl();
   const Text reply = TextOf(WebAccess(url, params));
-  if (reply == fixed::HideSuccessReply()) return true;
-  failure = FailureOf(outcome, reply, url);
-  return false;
+  HideReply result;
+  const bool whole = outcome.kind == TransferOutcome::Kind::Answered;
+  const bool fromSite =
+      whole && outcome.status >= 200 && outcome.status < 300 && FromTheSameHost(outcome.finalUrl, url);
+  if (fromSite && reply == fixed::HideSuccessReply()) {
+    result.verdict = Verdict::Hidden;
+    return result;
+  }
+  result.failure = FailureOf(outcome, reply, url);
+  if (whole) {
+    result.refusal = fromSite && result.failure.kind == RowFailure::Kind::Reply && !HideRefusalNumber(reply).empty();
+    return result;
+  }
+  if (MayHaveBeenTaken(outcome)) {
+    result.verdict = Verdict::Unconfirmed;
+    result.failure.unconfirmed = true;
+    // Headers came: the reply broke off part way.
+    result.failure.status = outcome.status;
+  }
+  return result;
+}
+
+// The counts a run reports at its end.
+struct Tally {
+  int hidden = 0;
+  int failed = 0;
+  int unconfirmed = 0;
+};
+
+// A row the list will settle: one whose hide is unconfirmed, or one the site
+// refused as it refuses a repeated hide.
+struct Unsettled {
+  int row = 0;
+  Text answerId;
+  Text checkCode;
+  RowFailure failure;
+  bool refusal = false;
+};
+
+void ShowProgress() {
+  SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(GetProgressPosition(Control::进度条1)) + "/" +
+                                   DecimalText(SelectionCount.load()) + ")");
+}
+
+void MarkHidden(int row) {
+  ListSetCellText(kList, row, 4, fixed::StatusHidden());
+  SetProgressPosition(Control::进度条1, GetProgressPosition(Control::进度条1) + 1);
+}
+
+// The rows the run could not be sure of, held against the site's list (read
+// as 核对是否已隐藏 reads it, under the same stop): a row the list no longer
+// holds is hidden; an unconfirmed row it still holds was never taken and is
+// sent once more, on a new connection, and judged as any reply. Without the
+// whole list nothing is marked.
+void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper& pace,
+                          const std::optional<RowFailure>& loginExpired) {
+  Observer().HideCheckStarted(static_cast<int>(rows.size()));
+  const ListedAnswers list = ReadListedAnswers();
+  HideCheck check;
+  check.end = list.end;
+  check.pageOffset = list.pageOffset;
+  check.lost = list.lost;
+  check.listed = static_cast<int>(list.ids.size());
+  check.whole = list.whole;
+  check.rows = static_cast<int>(rows.size());
+  if (!list.whole) {
+    for (Unsettled& unsettled : rows) {
+      if (!unsettled.failure.unconfirmed) continue;
+      unsettled.failure.listUnread = true;
+      Observer().HideRowSettled(unsettled.row, Settlement::Unsettled, false, unsettled.failure);
+    }
+    Observer().HideCheckEnded(check);
+    return;
+  }
+
+  // A run stopped by the login page sends nothing more: each request would meet it again.
+  std::optional<RowFailure> noMoreSending = loginExpired;
+  for (Unsettled& unsettled : rows) {
+    const int row = unsettled.row;
+    if (list.ids.count(unsettled.answerId) == 0) {
+      if (unsettled.refusal) {
+        // Hidden before, by another run or another program: this run's bar does not count it.
+        ListSetCellText(kList, row, 4, fixed::StatusHidden());
+        --tally.failed;
+        ++tally.hidden;
+        Observer().HideRowSettled(row, Settlement::HiddenBefore, true, unsettled.failure);
+      } else {
+        MarkHidden(row);
+        ShowProgress();
+        --tally.unconfirmed;
+        ++tally.hidden;
+        Observer().HideRowSettled(row, Settlement::Unlisted, true, {});
+      }
+      continue;
+    }
+    // Still listed after a refusal: the refusal stands.
+    if (unsettled.refusal) continue;
+    if (!noMoreSending && StopRequested()) {
+      noMoreSending = RowFailure();
+      noMoreSending->kind = RowFailure::Kind::Stopped;
+    }
+    if (!noMoreSending) {
+      const auto pause = pace.PauseBeforeNext();
+      if (pause.count() > 0) {
+        Observer().HidePause(pause);
+        if (!RunTime().Wait(pause)) {
+          noMoreSending = RowFailure();
+          noMoreSending->kind = RowFailure::Kind::Stopped;
+        }
+      }
+    }
+    --tally.unconfirmed;
+    if (noMoreSending) {
+      // The list says it was not hidden; it is not sent again.
+      RowFailure failure = *noMoreSending;
+      failure.stillListed = true;
+      ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
+      ++tally.failed;
+      Observer().HideRowSettled(row, Settlement::NotSent, false, failure);
+      continue;
+    }
+    Observer().HideRowResent(row);
+    // Outside the run's connection scope: a connection of its own, closed after it.
+    HideReply again = HideAnswer(unsettled.answerId, unsettled.checkCode);
+    pace.Record(again.verdict == Verdict::Hidden, again.failure);
+    again.failure.resent = true;
+    switch (again.verdict) {
+      case Verdict::Hidden:
+        MarkHidden(row);
+        ++tally.hidden;
+        break;
+      case Verdict::Failed:
+        ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
+        ++tally.failed;
+        break;
+      case Verdict::Unconfirmed:
+        ListSetCellText(kList, row, 4, UnconfirmedStatus(again.failure));
+        ++tally.unconfirmed;
+        break;
+    }
+    ShowProgress();
+    Observer().HideRowSettled(row, Settlement::Resent, again.verdict == Verdict::Hidden, again.failure);
+    if (again.failure.kind == RowFailure::Kind::LoginPage) noMoreSending = again.failure;
+  }
+  Observer().HideCheckEnded(check);
 }
 
 }  // namespace
 
 void HideSelectedAnswers() {
   // The hides go over one kept connection (requests made on this thread; a
-  // window thread hands each to a worker, which opens its own).
-  const inet::ConnectionScope connection;
+  // window thread hands each to a worker, which opens its own). It ends with
+  // the last row: a row sent again at the end goes on a new connection.
+  std::optional<inet::ConnectionScope> connection(std::in_place);
   SetEnabled(Control::按钮隐藏选中回答记录, false);
   SetEnabled(Control::按钮获取所有回答记录, false);
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideBusyCaption());
@@ -50,8 +286,9 @@ void HideSelectedAnswers() {
   // A request went out since the last pause: the next one may have to wait.
   bool owePause = false;
   bool stopped = false;
-  int hidden = 0;
-  int failed = 0;
+  std::optional<RowFailure> loginExpired;
+  Tally tally;
+  std::vector<Unsettled> unsettled;
   int n = ListRowCount(kList);
   if (n > 0) n = ListRowCount(kList);
   for (int row = 0; row < n; ++row) {
@@ -67,7 +304,7 @@ void HideSelectedAnswers() {
     const Text checkCode = ListGetCellText(kList, row, 3);
     if (answerId.empty() || checkCode.empty()) {
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
-      ++failed;
+      ++tally.failed;
       RowFailure missing;
       missing.kind = RowFailure::Kind::MissingIdOrCode;
       Observer().HideRowFinished(row, false, missing);
@@ -87,32 +324,50 @@ void HideSelectedAnswers() {
       }
     }
     owePause = true;
-    RowFailure failure;
-    const bool ok = HideAnswer(answerId, checkCode, failure);
+    HideReply reply = HideAnswer(answerId, checkCode);
+    RowFailure& failure = reply.failure;
+    const bool ok = reply.verdict == Verdict::Hidden;
     pace.Record(ok, failure);
-    if (ok) {
-      ListSetCellText(kList, row, 4, fixed::StatusHidden());
-      SetProgressPosition(Control::进度条1, GetProgressPosition(Control::进度条1) + 1);
-      ++hidden;
-    } else {
-      failure.confirmedBefore = ListGetCellText(kList, row, 4) == fixed::StatusHidden();
-      ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
-      ++failed;
-      if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
+    switch (reply.verdict) {
+      case Verdict::Hidden:
+        ListSetCellText(kList, row, 4, fixed::StatusHidden());
+        SetProgressPosition(Control::进度条1, GetProgressPosition(Control::进度条1) + 1);
+        ++tally.hidden;
+        break;
+      case Verdict::Failed:
+        failure.confirmedBefore = ListGetCellText(kList, row, 4) == fixed::StatusHidden();
+        ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
+        ++tally.failed;
+        if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
+        if (reply.refusal) unsettled.push_back({row, answerId, checkCode, failure, true});
+        break;
+      case Verdict::Unconfirmed:
+        ListSetCellText(kList, row, 4, UnconfirmedStatus(failure));
+        ++tally.unconfirmed;
+        if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
+        unsettled.push_back({row, answerId, checkCode, failure, false});
+        break;
     }
-    SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(GetProgressPosition(Control::进度条1)) +
-                                     "/" + DecimalText(SelectionCount.load()) + ")");
+    ShowProgress();
     Observer().HideRowFinished(row, ok, failure);
     // Without a login every further request meets the login page too: the run stops as a stop does.
     if (failure.kind == RowFailure::Kind::LoginPage) {
       stopped = true;
+      loginExpired = failure;
       break;
     }
+  }
+
+  connection.reset();
+  if (!unsettled.empty()) {
+    SettleAgainstTheList(unsettled, tally, pace, loginExpired);
+    // A stop while the list was read ends the run as stopped too.
+    if (StopRequested()) stopped = true;
   }
 
   SetEnabled(Control::按钮隐藏选中回答记录, true);
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetCaption(Control::按钮隐藏选中回答记录, fixed::HideCaption());
   SelectionCount = 0;
-  Observer().HideEnded(hidden, failed, stopped);
+  Observer().HideEnded(tally.hidden, tally.failed, stopped);
 }

@@ -163,6 +163,10 @@ TransferOutcome DescribeTransfer(CURL* easy, int code, const Cancellation* cance
   if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &text) == CURLE_OK && text) outcome.finalUrl = text;
   text = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &text) == CURLE_OK && text) outcome.location = text;
+  // The bytes of the last hop's request that went out; a hop before it was answered.
+  long requestBytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+  outcome.requestSent = redirects > 0 || requestBytes > 0;
   using Kind = TransferOutcome::Kind;
   // Cut off from outside, or at its deadline.
   if (cancel && cancel->WasCancelled()) {

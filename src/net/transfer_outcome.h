@@ -31,4 +31,7 @@ struct TransferOutcome {
   // Target of a redirect that was not followed.
   Text location;
   std::chrono::milliseconds elapsed{0};
+  // Some bytes of the request left this machine: without a whole response,
+  // the site may or may not have acted on it.
+  bool requestSent = false;
 };

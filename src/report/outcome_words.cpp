@@ -129,12 +129,15 @@ Text ReasonThisTime(const RowFailure& failure) {
     case Kind::LoginPage:
       return Gbk("登录已过期: 网站转到了登录页; 重新登录");
     case Kind::Reply: {
+      const Text refusal = failure.status >= 200 && failure.status < 300 ? HideRefusalNumber(failure.reply) : Text();
+      if (!refusal.empty()) return Gbk("网站拒绝隐藏 (errorNo ") + OneLine(refusal, 12) + ")";
       const Text gist = GistOf(failure.reply);
       return Gbk("网站回复 HTTP ") + DecimalText(failure.status) + (gist.empty() ? Text() : ": " + gist) +
              NextStepForStatus(failure.status);
     }
     case Kind::Stopped:
-      return Gbk("已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对");
+      if (failure.stillListed) return Gbk("已停止");
+      return Gbk("已停止, 请求未发出");
     case Kind::Certificate:
       return Gbk("证书无效: ") + OneLine(failure.address, 200) +
              Gbk(" 的证书没有通过校验 (网络上可能有人拦截), 请求未发送; 检查网络或代理");
@@ -146,10 +149,80 @@ Text ReasonThisTime(const RowFailure& failure) {
   return {};
 }
 
+// What happened to a request that got no whole reply, in a few words.
+Text UnconfirmedCause(const RowFailure& failure) {
+  using Kind = RowFailure::Kind;
+  switch (failure.kind) {
+    case Kind::TimedOut:
+      return Seconds(failure.seconds) + Gbk(" 秒内网站没有回应");
+    case Kind::Reset:
+      return failure.status > 0 ? Gbk("回复不完整, 连接中途断开") : Gbk("连接被重置");
+    case Kind::Stopped:
+      return Gbk("已停止, 请求已发出");
+    default:
+      return Gbk("传输中断");
+  }
+}
+
+Text DescribeUnconfirmed(const RowFailure& failure) {
+  Text text = UnconfirmedStatus(failure);
+  if (failure.resent) {
+    return text + Gbk("; 第一次也没有完整回复, 网站的列表中仍有这条回答, 已再发送一次; 可用 核对是否已隐藏 核对");
+  }
+  // Why the list settled nothing is the run's to say (a stop, a list not read whole).
+  if (failure.listUnread) return text + Gbk("; 没有按网站的列表核对; 可用 核对是否已隐藏 核对");
+  return text + Gbk("; 隐藏结束时读取网站的列表核对: 列表中已没有这条则为隐藏成功, 仍有则再发送一次");
+}
+
 }  // namespace
 
 Text DescribeSessionKept(const Text& host) {
   return Gbk("来自 ") + host + Gbk(" 的回复试图更换登录会话, 已忽略; 本次一直使用登录时的会话");
+}
+
+Text UnconfirmedStatus(const RowFailure& failure) {
+  return fixed::StatusUnconfirmed() + ": " + UnconfirmedCause(failure) + fixed::StatusUnconfirmedEnd();
+}
+
+bool IsUnconfirmedStatus(const Text& status) {
+  return status.rfind(fixed::StatusUnconfirmed(), 0) == 0;
+}
+
+Text DescribeSettlement(Settlement how) {
+  switch (how) {
+    case Settlement::Unlisted:
+      return Gbk("网站没有完整回复; 隐藏结束时网站的列表中已没有这条回答, 由列表确认隐藏");
+    case Settlement::HiddenBefore:
+      return fixed::HiddenBefore() + Gbk(": 网站把这次当作重复的隐藏, 列表中已没有这条回答");
+    case Settlement::Resent:
+      return Gbk("第一次没有完整回复, 网站的列表中仍有这条回答; 再发送一次后网站确认隐藏");
+    case Settlement::NotSent:
+    case Settlement::Unsettled:
+      break;
+  }
+  return {};
+}
+
+Text DescribeHideCheck(const HideCheck& check) {
+  if (check.whole) return {};
+  if (check.end == FetchEnd::Stopped) return Gbk("已停止, 没有按网站的列表核对");
+  return Gbk("网站的列表未能完整读取, 没有核对: ") + DescribeFetchOutcome(check.end, check.pageOffset, check.lost);
+}
+
+Text HideRefusalNumber(const Text& reply) {
+  // " { "errorNo" : "2" ,"data" : {  } }": blanks may vary, the number is quoted or not.
+  size_t at = reply.find_first_not_of(" \t\r\n");
+  if (at == Text::npos || reply[at] != '{') return {};
+  at = reply.find("\"errorNo\"", at);
+  if (at == Text::npos) return {};
+  at = reply.find_first_not_of(" \t\r\n", at + 9);
+  if (at == Text::npos || reply[at] != ':') return {};
+  at = reply.find_first_not_of(" \t\r\n\"", at + 1);
+  if (at == Text::npos) return {};
+  const size_t end = reply.find_first_not_of("0123456789-", at);
+  const Text number = reply.substr(at, end == Text::npos ? Text::npos : end - at);
+  if (number.empty() || number == "0") return {};
+  return number;
 }
 
 bool IsLoginPage(const Text& finalUrl, const Text& reply) {
@@ -170,7 +243,14 @@ bool IsLoginPage(const Text& finalUrl, const Text& reply) {
 }
 
 Text DescribeFailure(const RowFailure& failure) {
+  if (failure.unconfirmed) return DescribeUnconfirmed(failure);
   Text reason = ReasonThisTime(failure);
+  if (reason.empty()) return reason;
+  if (failure.resent) {
+    reason = Gbk("第一次没有完整回复, 网站的列表中仍有这条回答, 已再发送一次: ") + reason;
+  } else if (failure.stillListed) {
+    reason += Gbk("; 网站的列表中仍有这条回答, 没有隐藏, 也没有再发送");
+  }
   if (failure.confirmedBefore && !reason.empty()) reason = Gbk("本次之前已确认隐藏; 网站这次的回复: ") + reason;
   return reason;
 }

@@ -33,6 +33,19 @@ bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
 // login's session and was ignored (GBK).
 Text DescribeSessionKept(const Text& host);
 
+// The status of a row whose hide got no whole reply: "未确认: 连接被重置, 网站可能已隐藏".
+Text UnconfirmedStatus(const RowFailure& failure);
+// The status reads as unconfirmed (any cause).
+bool IsUnconfirmedStatus(const Text& status);
+// Why a row reads 隐藏成功 when the site's list, not its reply, settled it.
+Text DescribeSettlement(Settlement how);
+// Why the list read at the end of a hide settled nothing (GBK); empty when it was read whole.
+Text DescribeHideCheck(const HideCheck& check);
+// The number of the site's JSON refusal of a hide ("{ "errorNo" : "2" ,...}"
+// gives "2"); empty when the reply is no such refusal. The site answers a
+// repeated hide this way.
+Text HideRefusalNumber(const Text& reply);
+
 // The site's login page: a final address whose path starts with "/passport"
 // (where the site sends a visitor without a valid login) or whose host is
 // one of the site's login hosts (passport.baidu.com, wappass.baidu.com; the

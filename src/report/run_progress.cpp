@@ -60,7 +60,7 @@ void RunProgress::HideRowStarted(TimePoint at) {
 }
 
 void RunProgress::HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure) {
-  ++(hidden ? hidden_ : failed_);
+  ++(hidden ? hidden_ : failure.unconfirmed ? unconfirmed_ : failed_);
   lastFinished_ = at;
   if (rowStarted_ != TimePoint{}) {
     // The row's pause, when it had one, was reported after it was reached and ended before its request.
@@ -93,6 +93,35 @@ void RunProgress::HideEnded(int hidden, int failed, TimePoint at) {
   pausing_ = false;
   ended_ = at;
   phase_ = Phase::Rest;
+}
+
+void RunProgress::HideCheckStarted(int rows) {
+  settling_ = rows;
+  checkEnded_ = false;
+  pausing_ = false;
+  page_ = 1;
+}
+
+void RunProgress::HideRowSettled(Settlement how, bool hidden, const RowFailure& failure) {
+  if (how == Settlement::Unsettled) return;
+  // Where the row was counted until now.
+  if (how == Settlement::HiddenBefore) {
+    --failed_;
+    if (failure.confirmedBefore) --failedConfirmedBefore_;
+  } else {
+    --unconfirmed_;
+  }
+  ++(hidden ? hidden_ : failure.unconfirmed ? unconfirmed_ : failed_);
+  if (!hidden && failure.confirmedBefore) ++failedConfirmedBefore_;
+  if (how == Settlement::Unlisted || how == Settlement::HiddenBefore) ++confirmedByList_;
+  if (how == Settlement::HiddenBefore) ++hiddenBefore_;
+  if (how == Settlement::Resent) ++resent_;
+  if (failure.kind == RowFailure::Kind::LoginPage) loginExpired_ = true;
+}
+
+void RunProgress::HideCheckEnded(const HideCheck& check) {
+  checkEnded_ = true;
+  hideCheck_ = check;
 }
 
 int RunProgress::ticked() const {

@@ -33,6 +33,10 @@ class RunProgress {
   // A paced run waits `each` before every request but its first (after HideStarted).
   void PlanPauses(Duration each) { plannedPause_ = each; }
   void HideEnded(int hidden, int failed, TimePoint at);
+  // The end of a hide settling its unclear rows against the site's list.
+  void HideCheckStarted(int rows);
+  void HideRowSettled(Settlement how, bool hidden, const RowFailure& failure = {});
+  void HideCheckEnded(const HideCheck& check);
 
   Phase phase() const { return phase_; }
   // The pages are a check's (phase Fetch while it goes).
@@ -54,7 +58,19 @@ class RunProgress {
   int reached() const { return reached_; }
   int hidden() const { return hidden_; }
   int failed() const { return failed_; }
-  int done() const { return hidden_ + failed_; }
+  int done() const { return hidden_ + failed_ + unconfirmed_; }
+  // Rows whose hide got no whole reply and that no list has settled (yet).
+  int unconfirmed() const { return unconfirmed_; }
+  // The run is reading the site's list to settle `settling()` rows.
+  bool checkingList() const { return settling_ > 0 && !checkEnded_; }
+  int settling() const { return settling_; }
+  // Rows the list settled as hidden: unconfirmed ones it no longer holds,
+  // and refused ones hidden before this run.
+  int confirmedByList() const { return confirmedByList_; }
+  int hiddenBefore() const { return hiddenBefore_; }
+  int resent() const { return resent_; }
+  // How the list read went (after HideCheckEnded; `rows` 0: there was none).
+  const HideCheck& hideCheck() const { return hideCheck_; }
   // Ticked rows that were never sent (after a stop).
   int unsent() const;
   // Failed rows that read as hidden before this run (the site had confirmed them once).
@@ -94,6 +110,13 @@ class RunProgress {
   TimePoint rowStarted_{};
   int failedConfirmedBefore_ = 0;
   bool loginExpired_ = false;
+  int unconfirmed_ = 0;
+  int settling_ = 0;
+  bool checkEnded_ = false;
+  int confirmedByList_ = 0;
+  int hiddenBefore_ = 0;
+  int resent_ = 0;
+  HideCheck hideCheck_;
   TimePoint pauseEnds_{};
   bool pausing_ = false;
   Duration plannedPause_{0};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include "text/gbk_text.h"
 
@@ -55,6 +56,39 @@ struct RowFailure {
   // The row read as hidden before this run: the site had already confirmed it.
   bool confirmedBefore = false;
   static constexpr size_t kKeptReplyBytes = 64 * 1024;
+
+  // The request left, but no whole reply came back (a reset, a reply cut
+  // short, a time-out, a stop in flight): the site may have hidden the
+  // answer. The row is neither hidden nor failed until the site's list
+  // settles it at the end of the run. `kind` says what happened.
+  bool unconfirmed = false;
+  // The request went out a second time, after the list still held the answer.
+  bool resent = false;
+  // The site's list could not be read whole at the end of the run, so the
+  // row stays unconfirmed.
+  bool listUnread = false;
+  // The list still held the answer: it is not hidden, and it was not sent
+  // again (the run was stopped, or the login had expired).
+  bool stillListed = false;
+};
+
+// How the end of a hide settled a row that the site's list could tell about.
+enum class Settlement {
+  Unlisted,      // unconfirmed, and the list no longer holds it: hidden by this run
+  HiddenBefore,  // refused as a repeated hide, and the list no longer holds it: hidden earlier
+  Resent,        // unconfirmed and still listed: sent once more, judged as any reply
+  NotSent,       // unconfirmed and still listed, but not sent again (stop, expired login): failed
+  Unsettled,     // the list could not be read whole: the row stays unconfirmed
+};
+
+// How the reading of the list that settles a hide's unclear rows went.
+struct HideCheck {
+  FetchEnd end = FetchEnd::EndMarker;
+  int pageOffset = 0;
+  std::vector<LostPage> lost;
+  int listed = 0;      // answers the site lists
+  bool whole = false;  // every page was read: the rows were settled
+  int rows = 0;        // rows the list was read for
 };
 
 // Hears a run as it goes. Called on the run's own thread; an implementation
@@ -89,7 +123,18 @@ class RunObserver {
   virtual void HideRowFinished(int /*row*/, bool /*hidden*/, const RowFailure& /*failure*/) {}
   // The run waits this long before its next request (paced mode).
   virtual void HidePause(std::chrono::milliseconds /*pause*/) {}
-  // After the run's end steps.
+  // Rows left unconfirmed, and rows the site refused as a repeated hide,
+  // are settled against the site's list before the run ends: `rows` of them.
+  // The list's pages report as a check's do (FetchPage ... FetchPageLost).
+  virtual void HideCheckStarted(int /*rows*/) {}
+  // A row the list still holds is sent once more (HideRowSettled follows).
+  virtual void HideRowResent(int /*row*/) {}
+  // A row's earlier outcome is replaced: `hidden`, or `failure` (which may
+  // still be unconfirmed).
+  virtual void HideRowSettled(int /*row*/, Settlement /*how*/, bool /*hidden*/, const RowFailure& /*failure*/) {}
+  virtual void HideCheckEnded(const HideCheck& /*check*/) {}
+  // After the run's end steps. `hidden` and `failed` count the rows as they
+  // end; unconfirmed rows are in neither.
   virtual void HideEnded(int /*hidden*/, int /*failed*/, bool /*stopped*/) {}
 
   // A reply (from `host`) tried to set or shadow the login's session cookies

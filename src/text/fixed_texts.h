@@ -28,6 +28,15 @@ const Text& StatusFetched();     // "获取成功"
 const Text& StatusHidden();      // "隐藏成功"
 const Text& StatusHideFailed();  // "隐藏失败"
 const Text& StatusUnlisted();    // "已不在列表 (已隐藏)": a check no longer found the answer listed
+// "未确认": a hide that got no whole reply, until the site's list settles it.
+// The status reads "未确认: " + the cause + StatusUnconfirmedEnd().
+const Text& StatusUnconfirmed();
+const Text& StatusUnconfirmedEnd();  // ", 网站可能已隐藏"
+// The words a row hidden earlier gets once the list confirms it: "此前已隐藏".
+const Text& HiddenBefore();
+// The end of a hide's summary after a fetch that did not list every answer:
+// "注意: 列表不完整, 网站上可能还有未列出的回答".
+const Text& IncompleteListNote();
 
 // The answer-list pages.
 const Text& AnswerPagePath();  // "/uhome/answer?filter=1&pn="

@@ -160,8 +160,14 @@ TEST_F(CliProcessTest, CtrlCDuringAStalledHideStopsAtOnceWithTheSummary) {
   EXPECT_EQ(code, 130) << child.err;
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_EQ(RequestsTo("/submit/user").size(), 1u);
-  EXPECT_NE(child.out.find("隐藏失败"), std::string::npos) << child.out;
-  EXPECT_NE(child.out.find("0 hidden, 1 failed, 3 not sent (of 4 ticked); stopped"), std::string::npos) << child.out;
+  // The stalled request had left: the site may have taken it, and under the stop the list is not read.
+  EXPECT_NE(child.out.find("未确认: 已停止, 请求已发出, 网站可能已隐藏"), std::string::npos) << child.out;
+  EXPECT_EQ(child.out.find("隐藏失败"), std::string::npos) << child.out;
+  EXPECT_NE(child.out.find("0 hidden, 0 failed, 1 unconfirmed (the site may have hidden them), 3 not sent (of 4 "
+                           "ticked); the unconfirmed rows were not settled: 已停止, 没有按网站的列表核对; stopped"),
+            std::string::npos)
+      << child.out;
+  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 3u) << "the fetch's pages alone";
   EXPECT_NE(child.err.find("stopping"), std::string::npos) << child.err;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/answer_listing.h"
+#include "cli/cli_messages.h"
 #include "cli/json_reader.h"
 #include "export/answer_export.h"
 #include "http/web_access.h"
@@ -428,6 +429,139 @@ TEST_F(CliProgramTest, AnExpiredLoginStopsTheHideWithExitTwo) {
   }
 }
 
+// A hide without a whole reply is unconfirmed, and the end of the run holds
+// it against the site's list: gone from the list, it is hidden; still there,
+// it was never taken and goes out once more, on a new connection. A refusal
+// of the site (its answer to a repeated hide) is hidden when the list no
+// longer holds the answer. The middle row of three meets the fault (the last
+// one, where its one more sending is to meet it too).
+TEST_F(CliProgramTest, UnclearHidesAreSettledAgainstTheList) {
+  FakeRunClock clock;  // the page tries' pauses pass at once
+  InstallRunClock(&clock);
+  SetWebAccessDefaultTimeout(std::chrono::milliseconds(400));
+  using site::FaultKind;
+  struct Case {
+    const char* name;
+    FaultKind kind;
+    bool taken;  // the site carried the hide out (the list no longer holds it)
+    int times;   // hides the fault takes (the row's resend is the third hide)
+    bool listUnreadable;
+    const char* status;
+    size_t posts;  // for the faulted row's answer
+    const char* summary;
+    int code;
+  };
+  const char* allHidden = "3 hidden, 0 failed (of 3 ticked)";
+  const char* oneUnconfirmed = "2 hidden, 0 failed, 1 unconfirmed (the site may have hidden them) (of 3 ticked)";
+  const Case cases[] = {
+      {"reset before the reply, gone", FaultKind::Drop, true, 1, false, "隐藏成功", 1, allHidden, 0},
+      {"reset before the reply, listed", FaultKind::Drop, false, 1, false, "隐藏成功", 2, allHidden, 0},
+      {"drop mid-reply, gone", FaultKind::ResetMidBody, true, 1, false, "隐藏成功", 1, allHidden, 0},
+      {"drop mid-reply, listed", FaultKind::ResetMidBody, false, 1, false, "隐藏成功", 2, allHidden, 0},
+      {"time-out, gone", FaultKind::Stall, true, 1, false, "隐藏成功", 1, allHidden, 0},
+      {"time-out, listed", FaultKind::Stall, false, 1, false, "隐藏成功", 2, allHidden, 0},
+      {"kept connection closed by the site, gone", FaultKind::Hangup, true, 1, false, "隐藏成功", 1, allHidden, 0},
+      {"kept connection closed by the site, listed", FaultKind::Hangup, false, 1, false, "隐藏成功", 2, allHidden, 0},
+      {"repeated hide, gone", FaultKind::Refuse, true, 1, false, "隐藏成功", 1, allHidden, 0},
+      {"repeated hide, listed", FaultKind::Refuse, false, 1, false, "隐藏失败", 1, "2 hidden, 1 failed (of 3 ticked)",
+       1},
+      {"listed, and the one more sending is reset too", FaultKind::Drop, false, 2, false,
+       "未确认: 连接被重置, 网站可能已隐藏", 2, oneUnconfirmed, 1},
+      {"the list cannot be read", FaultKind::Drop, true, 1, true, "未确认: 连接被重置, 网站可能已隐藏", 1,
+       oneUnconfirmed, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "s" + std::to_string(n++);
+    const std::string cookie = AddAccount(name, {"one", "two", "three"});
+    // The resend of the last row comes right after it; of the middle row, after the last.
+    const int faulted = c.times == 2 ? 2 : 1;
+    const std::string id = std::to_string(2000000 + faulted);
+    const std::string body = "cm=100121&co=" + id + "+c" + std::to_string(faulted) + name;
+    site::Fault fault;
+    fault.kind = c.kind;
+    fault.taken = c.taken;
+    fault.after = faulted;
+    fault.times = c.times;
+    fault.bodyBytes = c.kind == FaultKind::ResetMidBody ? 10 : -1;
+    site.SetFault("/submit/user", fault);
+    if (c.listUnreadable) {
+      // The fetch reads pn=0 twice and the end page: every later page read fails.
+      site.SetFault("/uhome/answer", {.kind = FaultKind::ErrorStatus, .after = 3});
+    }
+    site.ClearRequests();
+    const std::string path = ::testing::TempDir() + "cli_settled.csv";
+
+    const CliRun run = Cli({"hide", "--all", "--yes", "--output", path}, cookie);
+
+    site.ClearFaults();
+    EXPECT_EQ(run.code, c.code) << run.out << run.err;
+    std::ifstream file(path, std::ios::binary);
+    const auto records = *ParseCsv(std::string(std::istreambuf_iterator<char>(file), {}));
+    std::remove(path.c_str());
+    ASSERT_EQ(records.size(), 4u);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(records[row + 1][4], row == faulted ? c.status : "隐藏成功");
+    size_t posts = 0;
+    int lastConnection = 0;
+    for (const auto& r : RequestsTo("/submit/user")) {
+      EXPECT_EQ(r.requestLine.rfind("POST", 0), 0u);
+      // The one more sending goes on a connection of its own, after every earlier one.
+      if (r.body == body && ++posts == 2) {
+        EXPECT_GT(r.connection, lastConnection);
+      }
+      lastConnection = std::max(lastConnection, r.connection);
+    }
+    EXPECT_EQ(posts, c.posts);
+    EXPECT_EQ(RequestsTo("/submit/user").size(), c.posts + 2);
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+    if (c.listUnreadable) {
+      EXPECT_NE(run.out.find("the unconfirmed rows were not settled: 网站的列表未能完整读取, 没有核对"),
+                std::string::npos)
+          << run.out;
+    }
+    // The row's last line tells how it ended; unconfirmed is never a failure.
+    const size_t last = run.out.rfind("  " + id + "  ");
+    ASSERT_NE(last, std::string::npos) << run.out;
+    const std::string line = run.out.substr(run.out.rfind('\n', last) + 1);
+    const std::string shown = std::string(c.status).substr(0, std::string(c.status).find(':'));
+    EXPECT_EQ(line.rfind(shown + "  " + id, 0), 0u) << run.out;
+    if (c.kind == FaultKind::Refuse && c.taken) {
+      EXPECT_NE(line.find(" -- 此前已隐藏"), std::string::npos) << line;
+    }
+    // What the site did: the words agree with it.
+    const bool hidden = c.taken || std::string(c.status) == "隐藏成功";
+    std::set<size_t> expected = {0, 1, 2};
+    if (!hidden) expected.erase(static_cast<size_t>(faulted));
+    EXPECT_EQ(HiddenRows(name), expected);
+  }
+  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
+  InstallRunClock(nullptr);
+}
+
+// After a fetch that did not list every answer, the summary of a hide ends by saying so.
+TEST_F(CliProgramTest, TheSummaryOfAHideAfterAnIncompleteFetchSaysSo) {
+  FakeRunClock clock;
+  InstallRunClock(&clock);
+  std::vector<std::string> titles;
+  for (int i = 0; i < 60; ++i) titles.push_back("title " + std::to_string(i));
+  for (const Language chosen : {Language::Chinese, Language::English}) {
+    language = chosen;
+    const std::string cookie = AddAccount(chosen == Language::Chinese ? "zh" : "en", titles);
+    site.SetFault("/uhome/answer", {.kind = site::FaultKind::ErrorStatus, .pageOffset = 25});
+    const CliRun hide = Cli({"hide", "--all", "--yes"}, cookie);
+    site.ClearFaults();
+    EXPECT_EQ(hide.code, 1) << hide.err;
+    const std::string note = chosen == Language::Chinese
+                                 ? "注意: 列表不完整, 网站上可能还有未列出的回答\n"
+                                 : "note: the list is incomplete, the site may hold answers that were not listed\n";
+    ASSERT_GE(hide.out.size(), note.size());
+    EXPECT_EQ(hide.out.substr(hide.out.size() - note.size()), note) << hide.out;
+  }
+  EXPECT_EQ(Say(Language::Chinese, Msg::ListIncompleteNote), Utf8FromGbk(fixed::IncompleteListNote()));
+  InstallRunClock(nullptr);
+}
+
 // On a terminal the bar tells a request the site does not answer: how long
 // it has waited, and when it will be given up.
 TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
@@ -441,9 +575,10 @@ TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
   const CliRun run = Cli({"hide", "--all", "--yes"}, cookie);
 
   SetWebAccessDefaultTimeout(std::chrono::seconds(60));
-  EXPECT_EQ(run.code, 1) << run.err;
+  // The site took the hide it never answered: the list at the end tells.
+  EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.err.find("等待网站回应 2 秒 (3 秒后放弃)"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("超时: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("未确认: 3.5 秒内网站没有回应"), std::string::npos) << run.out;
 }
 
 // In a terminal narrower than the bar each redraw is cut to the width, never

@@ -137,22 +137,28 @@ TEST_F(RunStatusTest, EscapeStopsAHideAndNoFurtherRowIsSent) {
   EXPECT_LT(sent, 30u);
   EXPECT_EQ(SelectionCount.load(), 0);
 
-  // Every row that was sent has its outcome; none reads hidden unless confirmed,
-  // and one cut off says so.
+  // Every row that was sent has its outcome; none reads hidden unless
+  // confirmed, and the one cut off after it left is unconfirmed, unsettled
+  // under the stop.
   int hidden = 0;
-  int failed = 0;
+  int unconfirmed = 0;
   for (int row = 0; row < 30; ++row) {
     const std::string status = Cell(row, 4);
+    EXPECT_NE(status, "隐藏失败");
     if (status == "隐藏成功") ++hidden;
-    if (status == "隐藏失败") {
-      ++failed;
-      EXPECT_EQ(ToolTip(row, 4), "已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对");
+    if (status == "未确认: 已停止, 请求已发出, 网站可能已隐藏") {
+      ++unconfirmed;
+      EXPECT_EQ(ToolTip(row, 4),
+                "未确认: 已停止, 请求已发出, 网站可能已隐藏; 没有按网站的列表核对; 可用 核对是否已隐藏 核对");
     }
   }
-  EXPECT_EQ(static_cast<size_t>(hidden + failed), sent);
+  EXPECT_EQ(static_cast<size_t>(hidden + unconfirmed), sent);
+  EXPECT_LE(unconfirmed, 1);
+  EXPECT_TRUE(RequestsTo("/uhome/answer").empty()) << "the list is not read under the stop";
   ASSERT_TRUE(WaitUntil([&] { return Has(Line(), "已停止隐藏"); }, 1000)) << Line();
-  const std::string expected = "已停止隐藏: 成功 " + std::to_string(hidden) + " 条, 失败 " + std::to_string(failed) +
-                               " 条, 未发送 " + std::to_string(30 - hidden - failed) + " 条";
+  const std::string expected = "已停止隐藏: 成功 " + std::to_string(hidden) + " 条, 失败 0 条" +
+                               (unconfirmed ? ", 未确认 1 条" : "") + ", 未发送 " +
+                               std::to_string(30 - hidden - unconfirmed) + " 条";
   EXPECT_TRUE(Has(Line(), expected.c_str())) << Line();
 }
 
@@ -188,13 +194,18 @@ TEST_F(RunStatusTest, EscapeCutsARequestStalledOnTheSite) {
     EXPECT_EQ(RequestsTo(c.path).size(), 1u) << "nothing asked for after the stop";
     site.ClearFaults();
   }
-  // The stalled hide's row: failed, because it was stopped; the others untouched.
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功", "获取成功"}));
+  // The stalled hide's row: it left before the stop, so the site may have
+  // taken it; the others untouched.
+  EXPECT_EQ(Statuses(),
+            (std::vector<std::string>{"未确认: 已停止, 请求已发出, 网站可能已隐藏", "获取成功", "获取成功"}));
   RowFailure stopped;
   stopped.kind = RowFailure::Kind::Stopped;
+  stopped.unconfirmed = true;
+  stopped.listUnread = true;
   EXPECT_EQ(ToolTip(0, 4), Utf8FromGbk(DescribeFailure(stopped)));
   EXPECT_EQ(ToolTip(0, 1), "") << "the reason is on the status cell";
-  EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 1 条, 未发送 2 条")) << Line();
+  EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 0 条, 未确认 1 条, 未发送 2 条; 已停止, 没有按网站的列表核对"))
+      << Line();
 
   // And the window goes on: the next fetch lists the answers again.
   Fetch();
@@ -387,8 +398,9 @@ TEST_F(RunStatusTest, AStopThatCutsTheLastTickedRowEndsTheRunAsStopped) {
   ASSERT_TRUE(WaitUntil([&] { return !StopButton()->isVisible(); }, 2000));
   Settle(100);
 
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"获取成功", "获取成功", "隐藏失败"}));
-  EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 1 条, 未发送 0 条")) << Line();
+  EXPECT_EQ(Statuses(),
+            (std::vector<std::string>{"获取成功", "获取成功", "未确认: 已停止, 请求已发出, 网站可能已隐藏"}));
+  EXPECT_TRUE(Has(Line(), "已停止隐藏: 成功 0 条, 失败 0 条, 未确认 1 条, 未发送 0 条")) << Line();
   EXPECT_FALSE(Has(Line(), "隐藏完成")) << Line();
 }
 
@@ -410,8 +422,9 @@ TEST_F(RunStatusTest, AnExpiredLoginDuringAHideStopsTheRun) {
       << Line();
 }
 
-// Hiding again rows the site already confirmed: they fail, as the site
-// refuses them, and the line and the tooltips say they were hidden before.
+// Hiding again rows the site already confirmed: the site refuses them, its
+// list no longer holds them, and the line and the tooltips say they were
+// hidden before.
 TEST_F(RunStatusTest, ARepeatedHideSetsApartTheRowsConfirmedBefore) {
   LogIn(site::StandInSite::GenerateAccount("u", "pw", 4));
   Fetch();
@@ -422,11 +435,65 @@ TEST_F(RunStatusTest, ARepeatedHideSetsApartTheRowsConfirmedBefore) {
   Tick({0, 1, 2, 3});
   RunToEnd(Control::按钮隐藏选中回答记录);
 
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败", "隐藏成功"}));
-  EXPECT_TRUE(Has(Line(), "隐藏完成: 成功 1 条, 失败 3 条, 其中 3 条此前已确认隐藏")) << Line();
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功", "隐藏成功"}));
+  EXPECT_TRUE(Has(Line(), "隐藏完成: 成功 4 条, 失败 0 条; 3 条由网站的列表确认已隐藏 (其中 3 条此前已隐藏)"))
+      << Line();
   for (int row : {0, 1, 2}) {
-    EXPECT_EQ(ToolTip(row, 4).rfind("本次之前已确认隐藏; 网站这次的回复: 网站回复 HTTP 200", 0), 0u) << ToolTip(row, 4);
+    EXPECT_EQ(ToolTip(row, 4).rfind("此前已隐藏: ", 0), 0u) << ToolTip(row, 4);
   }
+  EXPECT_EQ(ToolTip(3, 4), "");
+}
+
+// A hide without a whole reply reads 未确认 until the list at the end of the
+// run settles it; the line counts unconfirmed rows apart and, after a fetch
+// that missed answers, ends by saying so.
+TEST_F(RunStatusTest, AnUnclearHideIsSettledByTheListAndTheLineSaysHow) {
+  FakeRunClock clock;  // the page tries' pauses pass at once
+  InstallRunClock(&clock);
+  const struct {
+    const char* name;
+    bool listReadable;
+    bool lostPage;
+    const char* status;
+    const char* tip;
+    const char* line;
+  } cases[] = {
+      {"gone from the list", true, false, "隐藏成功",
+       "网站没有完整回复; 隐藏结束时网站的列表中已没有这条回答, 由列表确认隐藏",
+       "隐藏完成: 成功 3 条, 失败 0 条; 1 条由网站的列表确认已隐藏"},
+      {"the list cannot be read", false, false, "未确认: 连接被重置, 网站可能已隐藏",
+       "未确认: 连接被重置, 网站可能已隐藏; 没有按网站的列表核对; 可用 核对是否已隐藏 核对",
+       "隐藏完成: 成功 2 条, 失败 0 条, 未确认 1 条; 网站的列表未能完整读取, 没有核对: 列表不完整: 第 1 页 (pn=0) "
+       "未能读取 (HTTP 500)"},
+      {"after a fetch that lost a page", true, true, "隐藏成功", "", "; 注意: 列表不完整, 网站上可能还有未列出的回答"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogIn(site::StandInSite::GenerateAccount("s" + std::to_string(n++), "pw", c.lostPage ? 30 : 3));
+    if (c.lostPage) site.SetFault("/uhome/answer", {.kind = FaultKind::ErrorStatus, .pageOffset = 25});
+    Fetch();
+    site.ClearFaults();
+    Tick({0, 1, 2});
+    site.SetFault("/submit/user", {.kind = FaultKind::Drop, .times = 1, .after = 1});
+    // The fetch is done: any page read now is the hide's own.
+    if (!c.listReadable) site.SetFault("/uhome/answer", {.kind = FaultKind::ErrorStatus});
+
+    RunToEnd(Control::按钮隐藏选中回答记录);
+
+    site.ClearFaults();
+    EXPECT_EQ(Cell(1, 4), c.status);
+    if (*c.tip) {
+      EXPECT_EQ(ToolTip(1, 4), c.tip);
+    }
+    const std::string line = Line();
+    EXPECT_TRUE(Has(line, c.line)) << line;
+    if (c.lostPage) {
+      const std::string note = "注意: 列表不完整, 网站上可能还有未列出的回答";
+      EXPECT_EQ(line.substr(line.size() - note.size()), note) << line;
+    }
+  }
+  InstallRunClock(nullptr);
 }
 
 // A reply that tries to replace the session is ignored, and the line at the

@@ -53,6 +53,9 @@ class HideTest : public SiteFixture {
   int BarPosition() { return window.GetProgressPosition(Control::进度条1); }
 };
 
+// A page with the site's login form: a list read that meets it reads nothing.
+const char kLoginForm[] = "<html><form action=\"/passport\"><input type=\"password\"></form></html>";
+
 std::string Body(const site::Answer& a) {
   return "cm=100121&co=" + a.id + "+" + a.checkCode;
 }
@@ -91,7 +94,10 @@ TEST_F(HideTest, ThreeTickedRowsWithTheSecondFailing) {
 
   HideSelectedAnswers();
 
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败", "隐藏成功"}));
+  // The site refuses the hides it already did; its list no longer holds those
+  // answers, so they read as hidden (before this run: the bar does not count
+  // them). The answer whose check code is wrong is still listed and stays failed.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏失败", "隐藏成功", "隐藏成功"}));
   EXPECT_EQ(BarPosition(), 3);
   EXPECT_EQ(window.GetProgressMaximum(Control::进度条1), 1);
   EXPECT_EQ(GroupCaption(), "回答记录列表(3/1)");
@@ -202,18 +208,24 @@ TEST_F(HideTest, SiteFailuresNeverReadAsSuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    RunRecorderScope run;
     auto account = site::StandInSite::GenerateAccount(std::string("u") + c.name, "pw", 2);
     window.ListDeleteAllRows(Control::超级列表框1);
     FetchAndTick(account, "xx");
     site::Fault fault;
     fault.kind = c.kind;
+    fault.taken = false;
     site.SetFault("/submit/user", fault);
 
     HideSelectedAnswers();
 
     site.ClearFaults();
-    EXPECT_EQ(HideBodies().size(), 2u);
+    // A reply cut short is sent again once the list shows the answer still
+    // there (and cut short again); an error reply is not.
+    EXPECT_EQ(HideBodies().size(), c.kind == site::FaultKind::ResetMidBody ? 4u : 2u);
+    for (const auto& row : run.observer.Rows()) EXPECT_FALSE(row.hidden);
     for (const auto& row : window.Rows()) EXPECT_NE(row.cells[4], fixed::StatusHidden());
+    for (const auto& answer : site.Answers(account.name)) EXPECT_FALSE(answer.hidden);
   }
 }
 
@@ -307,12 +319,20 @@ TEST_F(HideTest, ARepeatedHideTellsWhichRowsWereConfirmedBefore) {
   }
   EXPECT_FALSE(rows[2].hidden);
   EXPECT_FALSE(rows[3].hidden);
-  EXPECT_EQ(Utf8FromGbk(DescribeFailure(rows[2].failure)).rfind("本次之前已确认隐藏; 网站这次的回复: ", 0), 0u);
+  EXPECT_EQ(Utf8FromGbk(DescribeFailure(rows[2].failure)),
+            "本次之前已确认隐藏; 网站这次的回复: 网站拒绝隐藏 (errorNo 2)");
+  // The list no longer holds them: hidden, before this run.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏成功", "隐藏成功"}));
+  const auto settled = recorder.observer.Settled();
+  ASSERT_EQ(settled.size(), 2u);
+  for (const auto& row : settled) EXPECT_EQ(row.how, Settlement::HiddenBefore);
+  EXPECT_EQ(Utf8FromGbk(DescribeSettlement(Settlement::HiddenBefore)).rfind("此前已隐藏", 0), 0u);
 }
 
-// A site that never answers: each row waits out the time-out and reads as failed;
-// the run goes on with the next row.
+// A site that never answers: each row waits out the time-out, the run goes on
+// with the next row, and the list at the end tells that the site took them.
 TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
+  RunRecorderScope run;
   auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
   FetchAndTick(account, "x.x");
   site::Fault fault;
@@ -326,19 +346,26 @@ TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   SetWebAccessDefaultTimeout(std::chrono::seconds(60));
   site.ClearFaults();
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功", "隐藏失败"}));
+  for (const auto& row : run.observer.Rows()) {
+    EXPECT_TRUE(row.failure.unconfirmed);
+    EXPECT_EQ(row.failure.kind, RowFailure::Kind::TimedOut);
+  }
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "隐藏成功"}));
   EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[2])}));
-  EXPECT_EQ(BarPosition(), 0);
-  EXPECT_EQ(GroupCaption(), "回答记录列表(0/2)");
+  EXPECT_EQ(BarPosition(), 2);
+  EXPECT_EQ(GroupCaption(), "回答记录列表(2/2)");
   EXPECT_GE(elapsed, std::chrono::milliseconds(450));  // two time-outs of 300 ms, less timer slack
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 // The reply must be the site's confirmation to the byte.
 TEST(HideReplyTest, OnlyTheExactSuccessReplyCountsAsHidden) {
+  RunRecorderScope run;
   MemoryWindowServices window;
   InstallWindowServices(&window);
   test_support::RawHttpServer server;
+  // The list cannot be read: nothing the reply left open is settled.
+  server.SetReplyFor("/uhome/answer", test_support::ScriptedReply::Answer(kLoginForm));
   SetSite(LocalSiteConfig(server.Port()));
   const std::string success = fixed::HideSuccessReply();
   struct Case {
@@ -372,10 +399,62 @@ TEST(HideReplyTest, OnlyTheExactSuccessReplyCountsAsHidden) {
     EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), c.status);
     EXPECT_EQ(window.GetProgressPosition(Control::进度条1), std::string(c.status) == "隐藏成功" ? 1 : 0);
   }
-  // A reset in mid-reply of the exact text is a failure too.
+  // A reset in mid-reply of the exact text confirms nothing.
   server.SetReply(test_support::ScriptedReply::ResetMidBody(success, 20));
   HideSelectedAnswers();
-  EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "隐藏失败");
+  EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "未确认: 回复不完整, 连接中途断开, 网站可能已隐藏");
+  InstallWindowServices(nullptr);
+}
+
+// A hide counts only from a whole 2xx reply of the site's own host: the exact
+// success text cut short, or from another host, hides nothing.
+TEST(HideReplyTest, SuccessOnlyFromAWholeReplyOfTheSitesOwnHost) {
+  RunRecorderScope run;
+  MemoryWindowServices window;
+  InstallWindowServices(&window);
+  const std::string success = fixed::HideSuccessReply();
+  test_support::RawHttpServer site;
+  test_support::RawHttpServer elsewhere(test_support::ScriptedReply::Answer(success));
+  site.SetReplyFor("/uhome/answer", test_support::ScriptedReply::Answer(kLoginForm));
+  site.SetReplyFor("/moved", test_support::ScriptedReply::Answer(success));
+  SetSite(LocalSiteConfig(site.Port()));
+  const std::string other = std::to_string(elsewhere.Port());
+  const auto redirect = [](const std::string& to) {
+    return test_support::ScriptedReply::Answer("", "Location: " + to + "\r\n", 302, "Found");
+  };
+  test_support::ScriptedReply cutShort;
+  // 200 bytes announced, the 55 of the success text sent, then the connection closed.
+  cutShort.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\nConnection: close\r\n\r\n" + success;
+  struct Case {
+    const char* name;
+    test_support::ScriptedReply reply;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"on to another path of the same host", redirect("/moved"), "隐藏成功"},
+      {"on to another port of this machine", redirect("http://127.0.0.1:" + other + "/ok"), "隐藏失败"},
+      {"on to another host name", redirect("http://localhost:" + other + "/ok"), "隐藏失败"},
+      {"the site's host as user information",
+       redirect("http://127.0.0.1:" + std::to_string(site.Port()) + "@localhost:" + other + "/ok"), "隐藏失败"},
+      {"cut short", cutShort, "未确认: 回复不完整, 连接中途断开, 网站可能已隐藏"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.SetReply(c.reply);
+    window.ListDeleteAllRows(Control::超级列表框1);
+    const int row = window.ListAppendRow(Control::超级列表框1, "1");
+    window.ListSetCellText(Control::超级列表框1, row, 2, "123");
+    window.ListSetCellText(Control::超级列表框1, row, 3, "abc");
+    window.ListSetRowCheck(Control::超级列表框1, row, 1);
+    window.SetProgressPosition(Control::进度条1, 0);
+    SelectionCount = 1;
+
+    HideSelectedAnswers();
+
+    const std::string status = Utf8FromGbk(window.Rows()[0].cells[4]);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(window.GetProgressPosition(Control::进度条1), status == "隐藏成功" ? 1 : 0);
+  }
   InstallWindowServices(nullptr);
 }
 
@@ -403,19 +482,62 @@ TEST_F(HideTest, StopCutsTheRequestInFlightAndSendsNoMore) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
   site.ClearFaults();
 
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "隐藏失败", "获取成功", "获取成功"}));
+  // The request in flight had left: the site may have hidden it, and under
+  // the stop its list is not read.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "未确认: 已停止, 请求已发出, 网站可能已隐藏", "获取成功",
+                                                  "获取成功"}));
   EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1])}));
+  EXPECT_TRUE(RequestsTo("/uhome/answer").empty());
   auto rows = run.observer.Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::Stopped);
+  EXPECT_TRUE(rows[1].failure.unconfirmed);
   auto end = run.observer.HideEndSeen();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->hidden, 1);
-  EXPECT_EQ(end->failed, 1);
+  EXPECT_EQ(end->failed, 0);
   EXPECT_TRUE(end->stopped);
   EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
   EXPECT_TRUE(window.IsEnabled(Control::按钮获取所有回答记录));
   EXPECT_EQ(window.GetCaption(Control::按钮隐藏选中回答记录), fixed::HideCaption());
+  EXPECT_EQ(SelectionCount.load(), 0);
+}
+
+// The list read that settles an unconfirmed row is part of the run: Stop ends
+// it at once, nothing is marked or sent again, and the run ends as stopped.
+TEST_F(HideTest, StopEndsTheListReadThatSettlesARow) {
+  RunRecorderScope run;
+  auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+  FetchAndTick(account, "xxx");
+  site.SetFault("/submit/user", {.kind = site::FaultKind::Drop, .times = 1, .after = 1, .taken = false});
+  site.SetFault("/uhome/answer", {.kind = site::FaultKind::Stall});
+
+  std::thread hide([] { HideSelectedAnswers(); });
+  ASSERT_TRUE(WaitForRequests("/uhome/answer", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto stopAt = std::chrono::steady_clock::now();
+  RequestStop();
+  hide.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
+  site.ClearFaults();
+
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "未确认: 连接被重置, 网站可能已隐藏", "隐藏成功"}));
+  EXPECT_EQ(HideBodies().size(), 3u);
+  EXPECT_EQ(RequestsTo("/uhome/answer").size(), 1u);
+  const auto check = run.observer.HideCheckSeen();
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->end, FetchEnd::Stopped);
+  EXPECT_FALSE(check->whole);
+  const auto settled = run.observer.Settled();
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_EQ(settled[0].how, Settlement::Unsettled);
+  EXPECT_TRUE(settled[0].failure.listUnread);
+  const auto end = run.observer.HideEndSeen();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->stopped);
+  EXPECT_EQ(end->hidden, 2);
+  EXPECT_EQ(end->failed, 0);
+  EXPECT_TRUE(window.IsEnabled(Control::按钮隐藏选中回答记录));
   EXPECT_EQ(SelectionCount.load(), 0);
 }
 
@@ -595,10 +717,21 @@ class HideFailureReasonTest : public ::testing::Test {
     SelectionCount = 1;
     const size_t before = observer.Rows().size();
     HideSelectedAnswers();
-    EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "隐藏失败");
     auto rows = observer.Rows();
     EXPECT_EQ(rows.size(), before + 1);
-    return rows.empty() ? RowFailure{} : rows.back().failure;
+    const RowFailure failure = rows.empty() ? RowFailure{} : rows.back().failure;
+    // What got no whole reply is unconfirmed, not failed.
+    EXPECT_EQ(window.Rows()[0].cells[4], failure.unconfirmed ? UnconfirmedStatus(failure) : fixed::StatusHideFailed());
+    return failure;
+  }
+  // The list read that settles an unconfirmed row meets the login page: nothing is settled.
+  static void NoListOn(test_support::RawHttpServer& server) {
+    server.SetReplyFor("/uhome/answer", test_support::ScriptedReply::Answer(kLoginForm));
+  }
+  static size_t Hides(const test_support::RawHttpServer& server) {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.requestLine.rfind("POST ", 0) == 0;
+    return n;
   }
 
   static std::string Words(const RowFailure& failure) { return Utf8FromGbk(DescribeFailure(failure)); }
@@ -610,6 +743,7 @@ class HideFailureReasonTest : public ::testing::Test {
 TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
   using Kind = RowFailure::Kind;
   test_support::RawHttpServer server;
+  NoListOn(server);
 
   server.SetReply(test_support::ScriptedReply::Answer(GbkFromUtf8("<html>服务器忙, 请稍后再试</html>"), {}, 500,
                                                       "Internal Server Error"));
@@ -644,28 +778,37 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
   test_support::ScriptedReply reset = test_support::ScriptedReply::ResetMidBody("never sent", 0);
   reset.resetAfter = 0;
   server.SetReply(reset);
-  EXPECT_EQ(HideOneRow(server.Port()).kind, Kind::Reset);
+  RowFailure wasReset = HideOneRow(server.Port());
+  EXPECT_EQ(wasReset.kind, Kind::Reset);
+  EXPECT_TRUE(wasReset.unconfirmed);
+  EXPECT_EQ(Words(wasReset).rfind("未确认: 连接被重置, 网站可能已隐藏; 隐藏结束时读取网站的列表核对", 0), 0u)
+      << Words(wasReset);
 
   server.SetReply(test_support::ScriptedReply::Stall());
   SetWebAccessDefaultTimeout(std::chrono::milliseconds(300));
   RowFailure timedOut = HideOneRow(server.Port());
   EXPECT_EQ(timedOut.kind, Kind::TimedOut);
+  EXPECT_TRUE(timedOut.unconfirmed);
   EXPECT_NEAR(timedOut.seconds, 0.3, 0.2);
   SetWebAccessDefaultTimeout(std::chrono::seconds(60));
 
   EXPECT_EQ(HideOneRow(server.Port(), "").kind, Kind::MissingIdOrCode);
-  EXPECT_EQ(server.Requests().size(), 6u);  // none for the row without an id
+  EXPECT_EQ(Hides(server), 6u);  // none for the row without an id
 
   int closedPort = 0;
   {
     test_support::RawHttpServer gone;
     closedPort = gone.Port();
   }
-  EXPECT_EQ(HideOneRow(closedPort).kind, Kind::Refused);
+  // Never sent: a plain failure.
+  RowFailure refused = HideOneRow(closedPort);
+  EXPECT_EQ(refused.kind, Kind::Refused);
+  EXPECT_FALSE(refused.unconfirmed);
 }
 
 TEST_F(HideFailureReasonTest, StopOfAStalledRequestIsToldAsStopped) {
   test_support::RawHttpServer server(test_support::ScriptedReply::Stall());
+  NoListOn(server);
   std::thread stopper([&] {
     if (server.WaitForRequests(1, std::chrono::seconds(10))) RequestStop();
   });
@@ -674,7 +817,11 @@ TEST_F(HideFailureReasonTest, StopOfAStalledRequestIsToldAsStopped) {
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(stopped.kind, RowFailure::Kind::Stopped);
-  EXPECT_EQ(Words(stopped), "已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对");
+  // The request had left: the site may have taken it. Under the stop the list is not read.
+  EXPECT_TRUE(stopped.unconfirmed);
+  EXPECT_EQ(Words(stopped).rfind("未确认: 已停止, 请求已发出, 网站可能已隐藏", 0), 0u) << Words(stopped);
+  EXPECT_EQ(Hides(server), 1u);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 }  // namespace

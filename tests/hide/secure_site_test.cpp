@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -377,19 +378,26 @@ TEST_F(SecureSiteTest, AConnectionTheSiteClosedIsReopenedAndTheRequestSentOnce) 
     site.SetFault(c.path, close);
     FetchAllAnswers();
     ASSERT_EQ(window.Rows().size(), 60u);
+    const size_t fetchRequests = site.Requests().size();
     TickAll();
     HideSelectedAnswers();
     // A hide sent just as the site closed the connection cannot be told from
-    // one the site took before it closed: that row may fail, never count twice,
-    // and the window says what the site did.
-    EXPECT_GE(Count("隐藏成功"), 59);
+    // one the site took before it closed: the list settles it, and the
+    // window says what the site did.
+    EXPECT_EQ(Count("隐藏成功"), 60);
     std::map<Text, bool> hiddenOnSite;
     for (const auto& a : site.Answers("alice")) hiddenOnSite[a.id] = a.hidden;
     for (const auto& row : window.Rows())
       EXPECT_EQ(Utf8FromGbk(row.cells[4]) == "隐藏成功", hiddenOnSite[row.cells[2]]);
 
     std::map<std::string, int> sent;
-    for (const auto& r : site.Requests()) ++sent[r.requestLine + "|" + r.body];
+    const auto requests = site.Requests();
+    for (size_t i = 0; i < requests.size(); ++i) {
+      // The fetch's pages; the hides, and any reading of the list that settles one.
+      if (i < fetchRequests || requests[i].requestLine.rfind("POST", 0) == 0) {
+        ++sent[requests[i].requestLine + "|" + requests[i].body];
+      }
+    }
     for (const auto& [request, times] : sent) {
       // A page of answers is asked for twice, the end page (pn=75) and each hide once.
       const bool twice = request.rfind("GET", 0) == 0 && request.find("pn=75 ") == std::string::npos;
@@ -404,8 +412,9 @@ TEST_F(SecureSiteTest, AConnectionTheSiteClosedIsReopenedAndTheRequestSentOnce) 
 }
 
 // The site takes a hide and drops the kept connection without a byte of
-// reply. Sent again on a new connection, it could be taken twice: the row
-// fails instead, and the next row goes out once, on a new connection.
+// reply. Sent again on a new connection, it could be taken twice: the row is
+// unconfirmed instead, the next row goes out once, on a new connection, and
+// the list at the end shows the site took it.
 TEST_F(SecureSiteTest, AHideIsNeverSentTwice) {
   RunRecorderScope run;
   LogIn(site.Session("alice"));
@@ -424,7 +433,10 @@ TEST_F(SecureSiteTest, AHideIsNeverSentTwice) {
   };
   HideSelectedAnswers();
 
-  const auto hides = site.Requests();
+  std::vector<site::RecordedRequest> hides;
+  for (const auto& r : site.Requests()) {
+    if (r.requestLine.rfind("POST", 0) == 0) hides.push_back(r);
+  }
   ASSERT_EQ(hides.size(), 3u);
   EXPECT_EQ(Distinct(std::vector<std::string>{hides[0].body, hides[1].body, hides[2].body}).size(), 3u);
   EXPECT_EQ(hides[1].connection, hides[0].connection);
@@ -434,7 +446,42 @@ TEST_F(SecureSiteTest, AHideIsNeverSentTwice) {
   EXPECT_TRUE(rows[0].hidden);
   EXPECT_FALSE(rows[1].hidden);
   EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::Reset);
+  EXPECT_TRUE(rows[1].failure.unconfirmed);
   EXPECT_TRUE(rows[2].hidden);
+  EXPECT_EQ(Count("隐藏成功"), 3);
+}
+
+// The site closes the kept connection after every hide: a hide that goes out
+// just as it closes may never be taken. Each row ends hidden, none is sent
+// more than twice, and the site lists nothing afterwards.
+TEST_F(SecureSiteTest, TheCloseFaultOnTwoThousandRowsEndsWithEveryRowHidden) {
+  RunRecorderScope run;
+  site.AddAccount(site::StandInSite::GenerateAccount("alice", "pw", 2000));
+  LogIn(site.Session("alice"));
+  FetchAllAnswers();
+  ASSERT_EQ(window.Rows().size(), 2000u);
+  TickAll();
+  site.ClearRequests();
+  site.SetFault("/submit/user", {.kind = site::FaultKind::CloseAfterReply});
+
+  HideSelectedAnswers();
+
+  site.ClearFaults();
+  EXPECT_EQ(Count("隐藏成功"), 2000);
+  std::map<std::string, int> sent;
+  for (const auto& r : site.Requests()) {
+    if (r.requestLine.rfind("POST", 0) == 0) ++sent[r.body];
+  }
+  EXPECT_EQ(sent.size(), 2000u);
+  int unconfirmed = 0;
+  for (const auto& row : run.observer.Rows()) unconfirmed += row.failure.unconfirmed;
+  int resent = 0;
+  for (const auto& row : run.observer.Settled()) resent += row.how == Settlement::Resent;
+  for (const auto& [body, times] : sent) EXPECT_LE(times, 2) << body;
+  std::cout << "close fault, 2000 rows: " << unconfirmed << " unconfirmed, " << resent << " sent again\n";
+  for (const auto& answer : site.Answers("alice")) EXPECT_TRUE(answer.hidden) << answer.id;
+  FetchAllAnswers();
+  EXPECT_EQ(window.Rows().size(), 0u);
 }
 
 // A stop cuts the transfer in flight on a kept connection at once; that

@@ -24,6 +24,16 @@ RowFailure OfKind(RowFailure::Kind kind, double seconds = 0) {
   return failure;
 }
 
+RowFailure Unconfirmed(RowFailure::Kind kind, double seconds = 0, long status = 0, bool resent = false,
+                       bool listUnread = false) {
+  RowFailure failure = OfKind(kind, seconds);
+  failure.status = status;
+  failure.unconfirmed = true;
+  failure.resent = resent;
+  failure.listUnread = listUnread;
+  return failure;
+}
+
 const std::string kServerErrorPage =
     "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"gbk\">\r\n<title>\r\n  500 Internal   Server Error\r\n"
     "</title>\r\n<style>body { color: red }</style></head>\r\n<body>\r\n<h1>Internal Server Error</h1>\r\n"
@@ -36,6 +46,10 @@ TEST(FailureWordsTest, AReasonIsOneShortLineEndingWithWhatToDo) {
   RowFailure again = Reply(200, "<html><body>\n<p>\n</p>\n<div>操作失败</div></body></html>");
   again.confirmedBefore = true;
   RowFailure longTitle = Reply(404, "<title>" + std::string(100, 'x') + "</title>");
+  RowFailure resentRefused = Reply(403, "");
+  resentRefused.resent = true;
+  RowFailure stillListed = OfKind(Kind::Stopped);
+  stillListed.stillListed = true;
   const struct {
     const char* name;
     RowFailure failure;
@@ -54,8 +68,27 @@ TEST(FailureWordsTest, AReasonIsOneShortLineEndingWithWhatToDo) {
       {"login page", OfKind(Kind::LoginPage), "登录已过期: 网站转到了登录页; 重新登录"},
       {"time-out", OfKind(Kind::TimedOut, 60),
        "超时: 60 秒内网站没有回应, 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对, 或检查网络或代理"},
-      {"stop", OfKind(Kind::Stopped), "已停止: 网站可能已隐藏, 也可能没有隐藏; 重新获取列表可核对"},
+      {"stop before the request left", OfKind(Kind::Stopped), "已停止, 请求未发出"},
       {"confirmed before", again, "本次之前已确认隐藏; 网站这次的回复: 网站回复 HTTP 200: 操作失败"},
+      {"the site's refusal, not its raw JSON", Reply(200, " { \"errorNo\" : \"2\" ,\"data\" : {  } }"),
+       "网站拒绝隐藏 (errorNo 2)"},
+      {"a refusal with an error status is told by its status", Reply(500, "{ \"errorNo\" : \"2\" }"),
+       "网站回复 HTTP 500: { \"errorNo\" : \"2\" }; 稍后重试"},
+      {"reset, unconfirmed", Unconfirmed(Kind::Reset),
+       "未确认: 连接被重置, 网站可能已隐藏; 隐藏结束时读取网站的列表核对: 列表中已没有这条则为隐藏成功, "
+       "仍有则再发送一次"},
+      {"cut short, the list unread", Unconfirmed(Kind::Reset, 0, 200, false, true),
+       "未确认: 回复不完整, 连接中途断开, 网站可能已隐藏; 没有按网站的列表核对; 可用 核对是否已隐藏 核对"},
+      {"time-out after a suspension, sent again", Unconfirmed(Kind::TimedOut, 71, 0, true),
+       "未确认: 71 秒内网站没有回应, 网站可能已隐藏; 第一次也没有完整回复, 网站的列表中仍有这条回答, 已再发送一次; "
+       "可用 核对是否已隐藏 核对"},
+      {"a stop in flight", Unconfirmed(Kind::Stopped),
+       "未确认: 已停止, 请求已发出, 网站可能已隐藏; 隐藏结束时读取网站的列表核对: 列表中已没有这条则为隐藏成功, "
+       "仍有则再发送一次"},
+      {"sent again, refused", resentRefused,
+       "第一次没有完整回复, 网站的列表中仍有这条回答, 已再发送一次: 网站回复 HTTP 403; 重新登录"},
+      {"still listed, not sent again after a stop", stillListed,
+       "已停止; 网站的列表中仍有这条回答, 没有隐藏, 也没有再发送"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,6 +96,41 @@ TEST(FailureWordsTest, AReasonIsOneShortLineEndingWithWhatToDo) {
     EXPECT_EQ(Utf8FromGbk(words), c.words);
     EXPECT_EQ(words.find_first_of("\r\n"), Text::npos);
   }
+}
+
+// The site's refusal of a hide, in the forms its JSON may take; anything else is none.
+TEST(FailureWordsTest, TheSitesRefusalIsToldFromItsNumber) {
+  const struct {
+    const char* reply;
+    const char* number;
+  } cases[] = {
+      {" { \"errorNo\" : \"2\" ,\"data\" : {  } }", "2"},
+      {"{\"errorNo\":31,\"data\":{}}", "31"},
+      {" { \"errorNo\" : \"0\" ,\"data\" : { \"cm\" : \"100121\"      } }", ""},
+      {"<html>{ \"errorNo\" : \"2\" }</html>", ""},
+      {"{ \"error\" : \"2\" }", ""},
+      {"{ \"errorNo\" ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(HideRefusalNumber(c.reply), c.number);
+  }
+}
+
+// Why a list read at the end of a hide settled nothing.
+TEST(FailureWordsTest, AHideCheckThatSettledNothingSaysWhy) {
+  HideCheck check;
+  check.rows = 2;
+  check.whole = true;
+  EXPECT_EQ(DescribeHideCheck(check), "");
+  check.whole = false;
+  check.end = FetchEnd::Stopped;
+  EXPECT_EQ(Utf8FromGbk(DescribeHideCheck(check)), "已停止, 没有按网站的列表核对");
+  check.end = FetchEnd::EndMarker;
+  check.lost = {{25, "HTTP 500"}};
+  EXPECT_EQ(Utf8FromGbk(DescribeHideCheck(check)),
+            "网站的列表未能完整读取, 没有核对: 列表不完整: 第 2 页 (pn=25) 未能读取 (HTTP 500)");
 }
 
 // The clipboard and the export get everything, the whole reply included.

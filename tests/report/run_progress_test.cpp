@@ -152,3 +152,52 @@ TEST(RunProgressTest, RowsConfirmedBeforeAndAnExpiredLoginAreCounted) {
 }
 
 }  // namespace
+
+// Unconfirmed rows are counted apart from failures, and the list's settling
+// moves each row from where it was counted to where it ends.
+TEST(RunProgressTest, UnconfirmedRowsAreCountedApartUntilTheListSettlesThem) {
+  RowFailure reset = Failure(RowFailure::Kind::Reset);
+  reset.unconfirmed = true;
+  RowFailure refusedAgain = Failure(RowFailure::Kind::Reply, true);
+  RunProgress p;
+  p.HideStarted(6, t0);
+  for (int row = 0; row < 5; ++row) p.HideRowStarted(t0);
+  p.HideRowFinished(true, t0);
+  p.HideRowFinished(false, t0, reset);
+  p.HideRowFinished(false, t0, reset);
+  p.HideRowFinished(false, t0, reset);
+  p.HideRowFinished(false, t0, refusedAgain);
+  EXPECT_EQ(p.hidden(), 1);
+  EXPECT_EQ(p.failed(), 1);
+  EXPECT_EQ(p.unconfirmed(), 3);
+  EXPECT_EQ(p.failedConfirmedBefore(), 1);
+  EXPECT_EQ(p.done(), 5);
+  EXPECT_EQ(p.unsent(), 1);
+
+  p.HideCheckStarted(4);
+  EXPECT_TRUE(p.checkingList());
+  p.HideRowSettled(Settlement::Unlisted, true);
+  p.HideRowSettled(Settlement::HiddenBefore, true, refusedAgain);
+  RowFailure stillUnclear = reset;
+  stillUnclear.resent = true;
+  p.HideRowSettled(Settlement::Resent, false, stillUnclear);
+  RowFailure neverSent = Failure(RowFailure::Kind::Stopped);
+  neverSent.stillListed = true;
+  p.HideRowSettled(Settlement::NotSent, false, neverSent);
+  HideCheck check;
+  check.whole = true;
+  check.rows = 4;
+  p.HideCheckEnded(check);
+  p.HideEnded(3, 1, t0);
+
+  EXPECT_FALSE(p.checkingList());
+  EXPECT_EQ(p.hidden(), 3);
+  EXPECT_EQ(p.failed(), 1);
+  EXPECT_EQ(p.unconfirmed(), 1);
+  EXPECT_EQ(p.failedConfirmedBefore(), 0);
+  EXPECT_EQ(p.confirmedByList(), 2);
+  EXPECT_EQ(p.hiddenBefore(), 1);
+  EXPECT_EQ(p.resent(), 1);
+  EXPECT_EQ(p.done(), 5);
+  EXPECT_EQ(p.unsent(), 1);
+}

@@ -92,6 +92,14 @@ class RecordingObserver : public RunObserver {
     changed_.notify_all();
     if (hook) hook(row);
   }
+  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override {
+    std::lock_guard lock(mutex_);
+    settled_.push_back({row, how, hidden, failure});
+  }
+  void HideCheckEnded(const HideCheck& check) override {
+    std::lock_guard lock(mutex_);
+    hideCheck_ = check;
+  }
   void HidePause(std::chrono::milliseconds pause) override {
     std::function<void()> hook;
     {
@@ -107,6 +115,21 @@ class RecordingObserver : public RunObserver {
       hideEnd_ = {hidden, failed, stopped};
     }
     changed_.notify_all();
+  }
+
+  struct SettledRow {
+    int row;
+    Settlement how;
+    bool hidden;
+    RowFailure failure;
+  };
+  std::vector<SettledRow> Settled() {
+    std::lock_guard lock(mutex_);
+    return settled_;
+  }
+  std::optional<HideCheck> HideCheckSeen() {
+    std::lock_guard lock(mutex_);
+    return hideCheck_;
   }
 
   struct CheckEnd {
@@ -183,6 +206,8 @@ class RecordingObserver : public RunObserver {
   std::optional<HideEnd> hideEnd_;
   std::optional<CheckEnd> checkEnd_;
   int fetchRequests_ = 0;
+  std::vector<SettledRow> settled_;
+  std::optional<HideCheck> hideCheck_;
 };
 
 // Installs a recording observer and a fake clock for one test, and leaves no
