@@ -7,6 +7,7 @@
 #include "hide/hide_pacing.h"
 #include "http/web_access.h"
 #include "net/connection_scope.h"
+#include "net/url_parts.h"
 #include "platform/site_config.h"
 #include "platform/window_services.h"
 #include "report/outcome_words.h"
@@ -35,52 +36,22 @@ struct HideReply {
   bool refusal = false;
 };
 
-// Host and port of "scheme://[user@]host[:port]/...", the host in lower case;
-// the port is the scheme's own when none is written. Empty host: not an address.
-struct HostAndPort {
-  Text host;
-  Text port;
-  bool schemeDefault = false;  // 80 for http, 443 for https
-};
-
-HostAndPort HostAndPortOf(const Text& url) {
-  HostAndPort out;
-  const size_t scheme = url.find("://");
-  if (scheme == Text::npos) return out;
-  const size_t from = scheme + 3;
-  const size_t end = url.find_first_of("/?#", from);
-  Text authority = url.substr(from, end == Text::npos ? Text::npos : end - from);
-  // User information is no part of the host: "site:x@evil.example" is evil.example.
-  const size_t at = authority.rfind('@');
-  if (at != Text::npos) authority.erase(0, at + 1);
-  size_t portAt = Text::npos;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == Text::npos) return out;
-    out.host = authority.substr(0, close + 1);
-    if (close + 1 < authority.size() && authority[close + 1] == ':') portAt = close + 2;
-  } else {
-    const size_t colon = authority.find(':');
-    out.host = authority.substr(0, colon);
-    if (colon != Text::npos) portAt = colon + 1;
-  }
-  out.host = AsciiLower(out.host);
-  if (portAt != Text::npos) out.port = authority.substr(portAt);
-  const Text ownPort = AsciiLower(url.substr(0, scheme)) == "https" ? "443" : "80";
-  if (out.port.empty()) out.port = ownPort;
-  out.schemeDefault = out.port == ownPort;
-  return out;
-}
-
 // The reply came from the host the request was sent to: a redirect that
 // stayed there is the site's own answer, one that left it is another's.
+// Both addresses are read by the transport's one URL parser, so user
+// information ("site:x@evil.example" is evil.example) and IPv6 hosts are read
+// as the request itself was sent.
 bool FromTheSameHost(const Text& finalUrl, const Text& url) {
   if (finalUrl.empty() || finalUrl == url) return true;
-  const HostAndPort asked = HostAndPortOf(url);
-  const HostAndPort answered = HostAndPortOf(finalUrl);
+  const std::optional<inet::UrlParts> asked = inet::ParseUrl(url);
+  const std::optional<inet::UrlParts> answered = inet::ParseUrl(finalUrl);
+  if (!asked || !answered || asked->host.empty()) return false;
+  const auto schemeDefault = [](const inet::UrlParts& parts) {
+    return parts.port == (parts.scheme == "https" ? 443 : 80);
+  };
   // The transport sends an http address of the site over https: port 80 becomes 443.
-  const bool samePort = asked.port == answered.port || (asked.schemeDefault && answered.schemeDefault);
-  return !asked.host.empty() && asked.host == answered.host && samePort;
+  const bool samePort = asked->port == answered->port || (schemeDefault(*asked) && schemeDefault(*answered));
+  return asked->host == answered->host && samePort;
 }
 
 // The site may have acted on a request that got no whole reply. A request
