@@ -52,6 +52,10 @@ void HideSelectedAnswers() {
   bool stopped = false;
   int hidden = 0;
   int failed = 0;
+  // Not a slip: the count is read a second time when there are rows, and the
+  // second read bounds the loop, as the routine has always done. The two agree
+  // unless the list changed in between, which nothing does while a run holds
+  // both buttons.
   int n = ListRowCount(kList);
   if (n > 0) n = ListRowCount(kList);
   for (int row = 0; row < n; ++row) {

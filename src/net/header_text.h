@@ -7,7 +7,8 @@
 #include "text/gbk_text.h"
 
 // The text of requests as the transport hands it on: header lines, paths,
-// proxy lists. Pure functions, no network library.
+// proxy lists, the https upgrade. No network library. All are pure functions
+// but NoProxyList, which reads the environment.
 namespace inet {
 
 // Header names compare without regard to ASCII case.
