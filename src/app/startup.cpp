@@ -20,6 +20,7 @@
 #include "net/inet.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/threads.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void PrepareProcess() {
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   inet::EnsureReady();
+  LinkStopToTransport();
 }
 
 bool InstallQtTranslations() {

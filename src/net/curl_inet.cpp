@@ -360,4 +360,8 @@ Inet* InstallInet(Inet* instance) {
   return installed.exchange(instance);
 }
 
+Inet* InstalledInet() {
+  return installed.load();
+}
+
 }  // namespace inet

@@ -9,6 +9,8 @@
 namespace {
 
 std::atomic<bool> runActive{false};
+// Which run holds runActive; read only while it is set.
+std::atomic<RunKind> activeKind{RunKind::Fetch};
 std::atomic<bool> stopRequested{false};
 
 // Guards the transfers in flight and wakes the clock's waits on a stop.
@@ -24,8 +26,7 @@ StopState& State() {
   return *state;
 }
 
-// The transport's own transfers reach the stop through this, installed when
-// the program starts: a stop must cut them in a run and outside one alike.
+// The transport's own transfers reach the stop through this.
 class StopRelay : public inet::StopLink {
  public:
   void Attach(inet::Cancellation& cancel) override;
@@ -33,13 +34,17 @@ class StopRelay : public inet::StopLink {
 };
 
 StopRelay relay;
-const bool relayInstalled = (inet::InstallStopLink(&relay), true);
 
 }  // namespace
 
-bool TryBeginRun(RunKind) {
+inet::StopLink* LinkStopToTransport() {
+  return inet::InstallStopLink(&relay);
+}
+
+bool TryBeginRun(RunKind kind) {
   bool expected = false;
   if (!runActive.compare_exchange_strong(expected, true)) return false;
+  activeKind.store(kind);
   ClearStop();
   return true;
 }
@@ -51,6 +56,11 @@ void EndRun() {
 
 bool RunActive() {
   return runActive.load();
+}
+
+std::optional<RunKind> CurrentRun() {
+  if (!runActive.load()) return std::nullopt;
+  return activeKind.load();
 }
 
 void RequestStop() {

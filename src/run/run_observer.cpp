@@ -10,6 +10,10 @@ RunObserver* InstallRunObserver(RunObserver* observer) {
   return installedObserver.exchange(observer);
 }
 
+RunObserver* InstalledRunObserver() {
+  return installedObserver.load();
+}
+
 RunObserver& Observer() {
   static RunObserver* silent = new RunObserver;
   RunObserver* observer = installedObserver.load();

@@ -88,4 +88,6 @@ class RunObserver {
 // nullptr restores the silent default.
 // Returns the observer installed before (nullptr: the silent one).
 RunObserver* InstallRunObserver(RunObserver* observer);
+// The observer installed now (nullptr: the silent one).
+RunObserver* InstalledRunObserver();
 RunObserver& Observer();

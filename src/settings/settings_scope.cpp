@@ -1,29 +1,38 @@
-#include "hide/settings_scope.h"
+#include "settings/settings_scope.h"
 
+#include "http/web_access.h"
+#include "net/inet.h"
+#include "net/simple_get.h"
+#include "platform/threads.h"
 #include "platform/window_services.h"
 #include "run/run_clock.h"
-#include "run/run_control.h"
 #include "run/run_observer.h"
 #include "selection/selection.h"
 
 namespace {
-// Reads an installed value by installing it again: a scope begins and ends
-// where no run goes, so no other thread reads it in between.
-template <typename T, typename Install>
-T Current(Install install) {
-  T value = install(nullptr);
-  install(value);
-  return value;
+
+bool SameRouting(const inet::Routing& a, const inet::Routing& b) {
+  return a.resolve == b.resolve && a.connectTo == b.connectTo && a.trustedCertificatePem == b.trustedCertificatePem;
 }
+
 }  // namespace
 
 SettingsScope::SettingsScope()
-    : window_(Current<WindowServices*>(InstallWindowServices)),
-      observer_(Current<RunObserver*>(InstallRunObserver)),
-      clock_(Current<RunClock*>(InstallRunClock)),
-      pacing_(CurrentHidePacing()),
+    : window_(InstalledWindowServices()),
+      observer_(InstalledRunObserver()),
+      clock_(InstalledRunClock()),
+      inet_(inet::InstalledInet()),
+      stopLink_(inet::InstalledStopLink()),
       site_(Site()),
-      selectionCount_(SelectionCount.load()) {
+      pacing_(CurrentHidePacing()),
+      routing_(inet::CurrentRouting()),
+      stallSeconds_(SimpleGetStallSeconds()),
+      webAccessTimeout_(WebAccessDefaultTimeout()),
+      browserOpener_(CurrentBrowserOpener()),
+      saveFileChooser_(CurrentSaveFileChooser()),
+      selectionCount_(SelectionCount.load()),
+      run_(CurrentRun()),
+      cookies_(StoredCookies()) {
   ClearStop();
 }
 
@@ -31,8 +40,22 @@ SettingsScope::~SettingsScope() {
   InstallWindowServices(window_);
   InstallRunObserver(observer_);
   InstallRunClock(clock_);
-  SetHidePacing(pacing_);
+  inet::InstallInet(inet_);
+  inet::InstallStopLink(stopLink_);
   SetSite(site_);
+  SetHidePacing(pacing_);
+  // Every routing set is kept for the rest of the process (a transfer may
+  // still read it): set it only when it changed.
+  if (!SameRouting(inet::CurrentRouting(), routing_)) inet::SetRouting(routing_);
+  SetSimpleGetStallSeconds(stallSeconds_);
+  SetWebAccessDefaultTimeout(webAccessTimeout_);
+  SetBrowserOpener(browserOpener_);
+  SetSaveFileChooser(saveFileChooser_);
   SelectionCount.store(selectionCount_);
+  // A run held inside the scope and never ended is let go; a run that was
+  // going when the scope began is left alone.
+  if (!run_ && RunActive()) EndRun();
+  ClearCookies();
+  for (const Cookie& cookie : cookies_) StoreCookie(cookie);
   ClearStop();
 }

@@ -382,7 +382,6 @@ TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
 
   const CliRun run = Cli({"hide", "--all", "--yes"}, cookie);
 
-  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
   EXPECT_EQ(run.code, 1) << run.err;
   EXPECT_NE(run.err.find("等待网站回应 2 秒 (3 秒后放弃)"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("超时: "), std::string::npos) << run.out;
@@ -794,7 +793,6 @@ TEST_F(CliProgramTest, AListWithALostPageExitsWithOne) {
     EXPECT_NE(hide.err.find(c.says), std::string::npos) << hide.err;
     site.ClearFaults();
   }
-  InstallRunClock(nullptr);
 }
 
 // On a terminal, a page request the site leaves waiting shows its wait on the

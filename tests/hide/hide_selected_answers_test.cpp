@@ -9,6 +9,7 @@
 #include "http/web_access.h"
 #include "report/outcome_words.h"
 #include "selection/selection.h"
+#include "settings/settings_scope.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
@@ -18,11 +19,6 @@ namespace {
 
 class HideTest : public SiteFixture {
  protected:
-  void TearDown() override {
-    SelectionCount = 0;
-    SiteFixture::TearDown();
-  }
-
   // Rows as a fetch leaves them, with the given ticks ("x" ticked).
   void FetchAndTick(const site::Account& account, const std::string& ticks) {
     LogIn(account);
@@ -324,7 +320,6 @@ TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
   HideSelectedAnswers();
 
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
   site.ClearFaults();
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "获取成功", "隐藏失败"}));
   EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[2])}));
@@ -336,6 +331,7 @@ TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
 
 // The reply must be the site's confirmation to the byte.
 TEST(HideReplyTest, OnlyTheExactSuccessReplyCountsAsHidden) {
+  SettingsScope settings;
   MemoryWindowServices window;
   InstallWindowServices(&window);
   test_support::RawHttpServer server;
@@ -376,7 +372,6 @@ TEST(HideReplyTest, OnlyTheExactSuccessReplyCountsAsHidden) {
   server.SetReply(test_support::ScriptedReply::ResetMidBody(success, 20));
   HideSelectedAnswers();
   EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "隐藏失败");
-  InstallWindowServices(nullptr);
 }
 
 // The rows and the run as a stop leaves them: the request in flight is cut,
@@ -474,7 +469,6 @@ TEST_F(HideTest, FixedPacingWaitsBetweenRequestsButNotBeforeTheFirst) {
   FetchAndTick(account, "xx.x");
   SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
   HideSelectedAnswers();
-  SetHidePacing({});
   const std::vector<std::chrono::milliseconds> two(2, std::chrono::milliseconds(3000));
   EXPECT_EQ(run.clock.Waits(), two);
   EXPECT_EQ(run.observer.Pauses(), two);
@@ -494,8 +488,6 @@ TEST_F(HideTest, PacedRequestsAreSpacedOnTheRealClock) {
   SetHidePacing({HidePacing::Mode::Fixed, interval});
   const auto start = std::chrono::steady_clock::now();
   HideSelectedAnswers();
-  SetHidePacing({});
-  InstallRunObserver(nullptr);
   ASSERT_EQ(finished.size(), 3u);
   EXPECT_LT(finished[0] - start, std::chrono::milliseconds(150));
   EXPECT_GE(finished[1] - finished[0], interval);
@@ -515,7 +507,6 @@ TEST_F(HideTest, AutoSlowBacksOffWhileTheSiteRefuses) {
   site.SetFault("/submit/user", refuse);
   SetHidePacing({HidePacing::Mode::AutoSlow, {}});
   HideSelectedAnswers();
-  SetHidePacing({});
   using std::chrono::milliseconds;
   EXPECT_EQ(run.clock.Waits(),
             (std::vector<milliseconds>{milliseconds(30'000), milliseconds(60'000), milliseconds(120'000)}));
@@ -537,9 +528,6 @@ TEST_F(HideTest, StopDuringAPauseEndsTheRunAtOnce) {
   RequestStop();
   hide.join();
   const auto took = std::chrono::steady_clock::now() - stopAt;
-  SetHidePacing({});
-  InstallRunObserver(nullptr);
-  ClearStop();
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_EQ(HideBodies().size(), 1u);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功"}));
@@ -563,7 +551,6 @@ TEST_F(HideTest, TickTakenAwayDuringAPauseIsNotSent) {
   };
   SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
   HideSelectedAnswers();
-  SetHidePacing({});
   EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[2])}));
   EXPECT_FALSE(site.Answers("u")[1].hidden);
 }
@@ -575,13 +562,6 @@ class HideFailureReasonTest : public ::testing::Test {
     InstallWindowServices(&window);
     ClearStop();
     InstallRunObserver(&observer);
-  }
-  void TearDown() override {
-    InstallRunObserver(nullptr);
-    InstallWindowServices(nullptr);
-    SetWebAccessDefaultTimeout(std::chrono::seconds(60));
-    ClearStop();
-    SelectionCount = 0;
   }
 
   // One ticked row, hidden against `port`; the reason reported for it.
@@ -603,6 +583,7 @@ class HideFailureReasonTest : public ::testing::Test {
 
   static std::string Words(const RowFailure& failure) { return Utf8FromGbk(DescribeFailure(failure)); }
 
+  SettingsScope settings;  // first made, last gone: puts back what the test changed
   MemoryWindowServices window;
   RecordingObserver observer;
 };
