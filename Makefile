@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test test-sanitize test-tsan test-windows package-windows demo bench fuzz package format clean
+.PHONY: deps configure build test test-sanitize test-tsan test-windows package-windows demo bench fuzz package format tidy clean
 
 deps:
 	./scripts/install-deps
@@ -57,6 +57,10 @@ fuzz: deps
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# clang-tidy over every source of the build, warnings as errors (CI checks the changed ones).
+tidy: configure
+	./scripts/run-clang-tidy $(BUILD) all
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-windows

@@ -2,7 +2,7 @@
 # Fails when a file includes a layer after its own, when run control includes
 # more of the transport than its interface, or when libcurl's header appears
 # outside src/net or in a header there.
-set(layers text net run report platform extract http harvest selection hide export cli site platform/qt app)
+set(layers text net run report platform extract http harvest selection hide export settings cli site platform/qt app)
 list(LENGTH layers count)
 set(problems "")
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/site/*.h

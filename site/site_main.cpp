@@ -37,7 +37,9 @@ std::string WriteCertificate(const std::string& pem, std::string path) {
 
 }  // namespace
 
-// Serves one account on 127.0.0.1 until SIGINT or SIGTERM.
+// Serves one account on 127.0.0.1 until SIGINT or SIGTERM. A tool for tests and
+// the demo: what it cannot handle at start ends it, exception and all.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app{"The stand-in site: serves one account on 127.0.0.1 until interrupted.", "quillmere-site"};
   int answers = 100;

@@ -228,7 +228,7 @@ SiteReply SiteRoutes::HandleLogin(const RecordedRequest& request, const std::str
   bool printable = std::all_of(returnAddress.begin(), returnAddress.end(),
                                [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
   bool webPage = returnAddress.rfind("http://", 0) == 0 || returnAddress.rfind("https://", 0) == 0 ||
-                 returnAddress.rfind("/", 0) == 0;
+                 returnAddress.rfind('/', 0) == 0;
   if (!printable || !webPage) returnAddress = "/";
   reply.status = 302;
   reply.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; Path=/; HttpOnly");

@@ -53,8 +53,10 @@ class Relay {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 64);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 64) != 0) {
+      std::perror("latency_bench: the relay cannot listen");
+      std::exit(1);
+    }
     socklen_t length = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
@@ -108,7 +110,7 @@ class Relay {
 
   // Reads `from` and writes to `to`, each chunk half a round trip late, not
   // before `notBefore` plus that half.
-  void Forward(int from, int to, Clock::time_point notBefore, std::shared_ptr<int> ends) {
+  void Forward(int from, int to, Clock::time_point notBefore, const std::shared_ptr<int>& ends) {
     auto pipe = std::make_shared<Pipe>();
     const auto half = rtt_ / 2;
     std::thread([from, notBefore, half, pipe, ends] {

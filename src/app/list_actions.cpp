@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
-#include <mutex>
 #include <vector>
 
 #include "app/run_status.h"
@@ -22,6 +21,7 @@
 #include "platform/qt/answer_list_view.h"
 #include "platform/qt/gbk_qstring.h"
 #include "platform/qt/qt_window_services.h"
+#include "platform/save_file_chooser.h"
 #include "platform/threads.h"
 #include "run/run_control.h"
 #include "selection/keyword_checks.h"
@@ -30,16 +30,10 @@
 
 namespace {
 
-std::mutex chooserMutex;
-ListActions::SaveFileChooser installedChooser;
-
 QString ChooseSaveFile(QWidget* parent, const QString& suggested, const QString& title) {
-  ListActions::SaveFileChooser chooser;
-  {
-    std::lock_guard lock(chooserMutex);
-    chooser = installedChooser;
+  if (const SaveFileChooser chooser = CurrentSaveFileChooser()) {
+    return QString::fromStdString(chooser(parent, suggested.toStdString(), title.toStdString()));
   }
-  if (chooser) return chooser(parent, suggested, title);
   return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
 }
 
@@ -319,8 +313,14 @@ void ListActions::CheckHidden() {
 }
 
 void ListActions::SetSaveFileChooser(SaveFileChooser chooser) {
-  std::lock_guard lock(chooserMutex);
-  installedChooser = std::move(chooser);
+  if (!chooser) {
+    ::SetSaveFileChooser(nullptr);
+    return;
+  }
+  ::SetSaveFileChooser([chooser = std::move(chooser)](void* parent, const std::string& path, const std::string& title) {
+    return chooser(static_cast<QWidget*>(parent), QString::fromStdString(path), QString::fromStdString(title))
+        .toStdString();
+  });
 }
 
 QString ListActions::SuggestedExportPath() {

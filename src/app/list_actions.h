@@ -46,6 +46,7 @@ class ListActions : public QObject {
   void CheckHidden();
 
   // The file chooser of every export; nullptr restores the standard save dialog.
+  // Kept as the process-wide chooser (platform/save_file_chooser.h).
   static void SetSaveFileChooser(SaveFileChooser chooser);
   // Where the save dialog starts: the documents folder (the home folder when
   // there is none), 回答记录-YYYYMMDD-HHMM.csv.

@@ -286,9 +286,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::AskToStopAndQuit() {
-  const QString running = CurrentRunKind() == RunKind::Hide    ? QStringLiteral("正在隐藏勾选的回答")
-                          : CurrentRunKind() == RunKind::Check ? QStringLiteral("正在核对是否已隐藏")
-                                                               : QStringLiteral("正在获取回答记录");
+  const std::optional<RunKind> run = CurrentRun();
+  const QString running = run == RunKind::Hide    ? QStringLiteral("正在隐藏勾选的回答")
+                          : run == RunKind::Check ? QStringLiteral("正在核对是否已隐藏")
+                                                  : QStringLiteral("正在获取回答记录");
   QMessageBox question(QMessageBox::Question, windowTitle(), running + QStringLiteral("。停止后退出, 还是继续?"),
                        QMessageBox::NoButton, this);
   question.setObjectName(QStringLiteral("closeDuringRun"));

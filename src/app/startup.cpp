@@ -21,6 +21,7 @@
 #include "platform/process_hardening.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/threads.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void PrepareProcess() {
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   inet::EnsureReady();
+  LinkStopToTransport();
 }
 
 bool InstallQtTranslations() {

@@ -7,6 +7,7 @@
 #include "cli/output_file.h"
 #include "net/inet.h"
 #include "platform/site_config.h"
+#include "run/run_control.h"
 
 int RunCli(int argc, const char* const* argv, CliContext& context) {
   int exitCode = kExitDone;
@@ -70,6 +71,7 @@ int RunCli(int argc, const char* const* argv, CliContext& context) {
   }
 
   inet::EnsureReady();
+  LinkStopToTransport();
   CommandRun run(context, resolved, std::move(cookies));
   return resolved.command == CliOptions::Command::List ? run.List() : run.Hide(ids);
 }

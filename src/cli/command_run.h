@@ -7,8 +7,8 @@
 #include "cli/cli_context.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_report.h"
-#include "hide/settings_scope.h"
 #include "platform/memory_window_services.h"
+#include "settings/settings_scope.h"
 
 // The list and hide commands over an in-memory window, with the session's
 // cookies. Each returns the exit code.

@@ -202,7 +202,9 @@ Text RegexMatcher::ReplaceMatches(const Text& replacementText) const {
     for (size_t i = 0; i < replacement.size(); ++i) {
       const char c = replacement[i];
       const char next = i + 1 < replacement.size() ? replacement[i + 1] : '\0';
-      if (c != '$' || next == '\0') {
+      // The first and last branches both copy the character: kept apart, so
+      // that each case of the "$" forms reads on its own.
+      if (c != '$' || next == '\0') {  // NOLINT(bugprone-branch-clone)
         out += c;
       } else if (next == '$') {
         out += '$';

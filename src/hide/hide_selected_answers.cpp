@@ -260,6 +260,10 @@ void HideSelectedAnswers() {
   std::optional<RowFailure> loginExpired;
   Tally tally;
   std::vector<Unsettled> unsettled;
+  // Not a slip: the count is read a second time when there are rows, and the
+  // second read bounds the loop, as the routine has always done. The two agree
+  // unless the list changed in between, which nothing does while a run holds
+  // both buttons.
   int n = ListRowCount(kList);
   if (n > 0) n = ListRowCount(kList);
   for (int row = 0; row < n; ++row) {

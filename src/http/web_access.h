@@ -8,12 +8,12 @@
 #include "net/transfer_outcome.h"
 #include "text/gbk_text.h"
 
-// Optional settings of one WebAccess call. An absent value behaves like 0 or
-// empty, except `超时返回` (60 seconds when absent) and `followRedirects`
-// (true when absent).
 // WebAccessParams::method for a POST.
 inline constexpr int kMethodPost = 1;
 
+// Optional settings of one WebAccess call. An absent value behaves like 0 or
+// empty, except `超时返回` (60 seconds when absent) and `followRedirects`
+// (true when absent).
 struct WebAccessParams {
   std::optional<int> method{};       // kMethodPost; anything else is GET
   std::optional<Text> proxy{};       // host[:port] for http; empty = direct

@@ -42,6 +42,10 @@ StopLink* InstallStopLink(StopLink* link) {
   return installedLink.exchange(link);
 }
 
+StopLink* InstalledStopLink() {
+  return installedLink.load();
+}
+
 LinkedToStop::LinkedToStop(Cancellation& cancel) : cancel_(cancel), link_(installedLink.load()) {
   if (link_) link_->Attach(cancel_);
 }

@@ -361,4 +361,8 @@ Inet* InstallInet(Inet* instance) {
   return installed.exchange(instance);
 }
 
+Inet* InstalledInet() {
+  return installed.load();
+}
+
 }  // namespace inet

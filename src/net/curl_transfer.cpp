@@ -58,6 +58,10 @@ Routing SetRouting(const Routing& routing) {
   return before;
 }
 
+Routing CurrentRouting() {
+  return CurrentRoutingState()->routing;
+}
+
 namespace {
 
 // One transfer's sendings of its request, counted by the check below.

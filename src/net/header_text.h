@@ -7,7 +7,8 @@
 #include "text/gbk_text.h"
 
 // The text of requests as the transport hands it on: header lines, paths,
-// proxy lists. Pure functions (addresses read by net/url_parts).
+// proxy lists. All are pure functions but NoProxyList, which reads the
+// environment; addresses are read by net/url_parts.
 namespace inet {
 
 // Header names compare without regard to ASCII case.

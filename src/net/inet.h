@@ -102,6 +102,8 @@ class StopLink {
 // nullptr restores the default.
 // Returns the link installed before.
 StopLink* InstallStopLink(StopLink* link);
+// The link installed now (nullptr: the default, which links nothing).
+StopLink* InstalledStopLink();
 
 // Attaches a cancellation to the installed link while it lives.
 class LinkedToStop {
@@ -165,6 +167,8 @@ Inet& Internet();
 // nullptr restores the libcurl implementation.
 // Returns the instance installed before.
 Inet* InstallInet(Inet* instance);
+// The instance installed now (nullptr: the libcurl one).
+Inet* InstalledInet();
 
 // The real implementation, for tests that wrap it.
 Inet& CurlInet();

@@ -24,5 +24,6 @@ struct Routing {
 
 // Returns the routing before. Call it before any request starts.
 Routing SetRouting(const Routing& routing);
+Routing CurrentRouting();
 
 }  // namespace inet

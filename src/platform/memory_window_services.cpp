@@ -8,7 +8,7 @@ std::string MemoryWindowServices::Describe(const char* operation, Control contro
   return entry;
 }
 
-void MemoryWindowServices::Log(std::string entry) {
+void MemoryWindowServices::Log(const std::string& entry) {
   std::function<void(const std::string&)> hook;
   {
     std::lock_guard lock(mutex_);

@@ -68,7 +68,7 @@ class MemoryWindowServices : public WindowServices {
   void SetAfterEachCall(std::function<void(const std::string& call)> hook);
 
  private:
-  void Log(std::string entry);
+  void Log(const std::string& entry);
   std::string Describe(const char* operation, Control control, const std::string& rest = {});
 
   std::recursive_mutex mutex_;

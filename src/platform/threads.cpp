@@ -30,6 +30,11 @@ void SetBrowserOpener(std::function<void(const Text&)> opener) {
   browserOpener = std::move(opener);
 }
 
+std::function<void(const Text&)> CurrentBrowserOpener() {
+  std::lock_guard lock(openerMutex);
+  return browserOpener;
+}
+
 void OpenUrlInBrowser(const Text& url) {
   std::function<void(const Text&)> opener;
   {

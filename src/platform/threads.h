@@ -19,3 +19,5 @@ void KeepUserEnvironment();
 // examined. Tests may install their own opener.
 void OpenUrlInBrowser(const Text& url);
 void SetBrowserOpener(std::function<void(const Text&)> opener);
+// The opener a test installed (empty: the user's browser).
+std::function<void(const Text&)> CurrentBrowserOpener();

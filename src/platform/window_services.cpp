@@ -11,6 +11,10 @@ WindowServices* InstallWindowServices(WindowServices* services) {
   return installed.exchange(services);
 }
 
+WindowServices* InstalledWindowServices() {
+  return installed.load();
+}
+
 bool HasWindowServices() {
   return installed.load() != nullptr;
 }

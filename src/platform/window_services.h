@@ -8,7 +8,9 @@
 // The platform layer: window services (this interface and its backends), threads,
 // the browser opener and the site configuration.
 
-// The windows and controls the program's routines drive, by their names.
+// The windows and controls the program's routines drive, by the names they
+// were designed with; docs/names.md says what each is on screen and what its
+// name means.
 enum class Control {
   MainWindow,
   超级链接框1,
@@ -78,6 +80,8 @@ class WindowServices {
 // The installed backend (the Qt one in the program, the in-memory one in tests).
 // Returns the instance installed before.
 WindowServices* InstallWindowServices(WindowServices* services);
+// The instance installed now (nullptr: none).
+WindowServices* InstalledWindowServices();
 WindowServices& Window();
 // True once a backend is installed (cheap; any thread).
 bool HasWindowServices();

@@ -20,6 +20,10 @@ RunClock* InstallRunClock(RunClock* clock) {
   return installedClock.exchange(clock);
 }
 
+RunClock* InstalledRunClock() {
+  return installedClock.load();
+}
+
 RunClock& RunTime() {
   static RunClock* real = new RunClock;
   RunClock* clock = installedClock.load();

@@ -14,4 +14,6 @@ class RunClock {
 // nullptr restores the real clock.
 // Returns the clock installed before (nullptr: the real one).
 RunClock* InstallRunClock(RunClock* clock);
+// The clock installed now (nullptr: the real one).
+RunClock* InstalledRunClock();
 RunClock& RunTime();

@@ -9,6 +9,8 @@
 namespace {
 
 std::atomic<bool> runActive{false};
+// Which run holds runActive; read only while it is set.
+std::atomic<RunKind> activeKind{RunKind::Fetch};
 std::atomic<bool> stopRequested{false};
 
 // Guards the transfers in flight and wakes the clock's waits on a stop.
@@ -24,8 +26,7 @@ StopState& State() {
   return *state;
 }
 
-// The transport's own transfers reach the stop through this, installed when
-// the program starts: a stop must cut them in a run and outside one alike.
+// The transport's own transfers reach the stop through this.
 class StopRelay : public inet::StopLink {
  public:
   void Attach(inet::Cancellation& cancel) override;
@@ -33,16 +34,17 @@ class StopRelay : public inet::StopLink {
 };
 
 StopRelay relay;
-// What the run going (or the last one) is.
-std::atomic<RunKind> currentKind{RunKind::Fetch};
-const bool relayInstalled = (inet::InstallStopLink(&relay), true);
 
 }  // namespace
+
+inet::StopLink* LinkStopToTransport() {
+  return inet::InstallStopLink(&relay);
+}
 
 bool TryBeginRun(RunKind kind) {
   bool expected = false;
   if (!runActive.compare_exchange_strong(expected, true)) return false;
-  currentKind.store(kind);
+  activeKind.store(kind);
   ClearStop();
   // What the run reports about its session starts from here.
   inet::MarkSessionWatch();
@@ -58,8 +60,9 @@ bool RunActive() {
   return runActive.load();
 }
 
-RunKind CurrentRunKind() {
-  return currentKind.load();
+std::optional<RunKind> CurrentRun() {
+  if (!runActive.load()) return std::nullopt;
+  return activeKind.load();
 }
 
 void RequestStop() {

@@ -64,6 +64,10 @@ RunObserver* InstallRunObserver(RunObserver* observer) {
   return installedObserver.exchange(observer);
 }
 
+RunObserver* InstalledRunObserver() {
+  return installedObserver.load();
+}
+
 RunObserver& Observer() {
   static RunObserver* reports = new RunReports;
   return *reports;

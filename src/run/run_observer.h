@@ -146,6 +146,8 @@ class RunObserver {
 // nullptr restores the silent default.
 // Returns the observer installed before (nullptr: the silent one).
 RunObserver* InstallRunObserver(RunObserver* observer);
+// The observer installed now (nullptr: the silent one).
+RunObserver* InstalledRunObserver();
 // What the routines report to: the installed observer, told also of a reply
 // that tried to change the session since the run began.
 RunObserver& Observer();

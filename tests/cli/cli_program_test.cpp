@@ -535,8 +535,6 @@ TEST_F(CliProgramTest, UnclearHidesAreSettledAgainstTheList) {
     if (!hidden) expected.erase(static_cast<size_t>(faulted));
     EXPECT_EQ(HiddenRows(name), expected);
   }
-  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
-  InstallRunClock(nullptr);
 }
 
 // After a fetch that did not list every answer, the summary of a hide ends by saying so.
@@ -574,7 +572,6 @@ TEST_F(CliProgramTest, TheBarTellsARequestWaitingForTheSite) {
 
   const CliRun run = Cli({"hide", "--all", "--yes"}, cookie);
 
-  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
   // The site took the hide it never answered: the list at the end tells.
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.err.find("等待网站回应 2 秒 (3 秒后放弃)"), std::string::npos) << run.err;
@@ -1122,7 +1119,6 @@ TEST_F(CliProgramTest, AListWithALostPageExitsWithOne) {
     EXPECT_NE(hide.err.find(c.says), std::string::npos) << hide.err;
     site.ClearFaults();
   }
-  InstallRunClock(nullptr);
 }
 
 // On a terminal, a page request the site leaves waiting shows its wait on the

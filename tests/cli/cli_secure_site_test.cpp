@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cli/cli_program.h"
-#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "net/routing.h"
+#include "settings/settings_scope.h"
 #include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
@@ -36,7 +36,7 @@ TEST(CliSecureSiteTest, AListAndAHideSendNothingInClearText) {
     routing.connectTo.push_back(std::string(host) + ":80:127.0.0.1:" + std::to_string(plain.Port()));
   }
   routing.trustedCertificatePem = site.CertificatePem();
-  const inet::Routing saved = inet::SetRouting(routing);
+  inet::SetRouting(routing);
 
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "quillmere-cli");  // no --site-host: the real site's addresses
@@ -53,8 +53,6 @@ TEST(CliSecureSiteTest, AListAndAHideSendNothingInClearText) {
   EXPECT_EQ(listed.first, 0) << listed.second;
   const auto hidden = run({"hide", "--all", "--yes"});
   EXPECT_EQ(hidden.first, 0) << hidden.second;
-  inet::SetRouting(saved);
-  ClearCookies();
 
   int hiddenOnSite = 0;
   for (const auto& answer : site.Answers("alice")) hiddenOnSite += answer.hidden;

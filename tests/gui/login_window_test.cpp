@@ -19,6 +19,7 @@
 #include <QWebEngineProfile>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui_test_support.h"
@@ -28,6 +29,7 @@
 #include "platform/qt/embedded_browser.h"
 #include "platform/qt/qt_window_services.h"
 #include "platform/site_config.h"
+#include "settings/settings_scope.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -35,6 +37,7 @@ namespace {
 class LoginWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    settings.emplace();
     SetSite(LocalSiteConfig(server.Port()));
     ClearCookies();
     InstallWindowServices(&services);
@@ -47,9 +50,7 @@ class LoginWindowTest : public ::testing::Test {
   void TearDown() override {
     delete window.data();
     Settle();
-    InstallWindowServices(nullptr);
-    SetSite(SiteConfig{});
-    ClearCookies();
+    settings.reset();
   }
 
   // Makes the window as the modal load would, without entering its loop.
@@ -84,6 +85,7 @@ class LoginWindowTest : public ::testing::Test {
     });
   }
 
+  std::optional<SettingsScope> settings;
   LoginTestServer server;
   QtWindowServices services;
   QPointer<LoginWindow> window;

@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "gui_test_support.h"
@@ -28,6 +29,7 @@
 #include "platform/site_config.h"
 #include "platform/threads.h"
 #include "selection/selection.h"
+#include "settings/settings_scope.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ constexpr Control kList = Control::超级列表框1;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    settings.emplace();
     SetSite(LocalSiteConfig(9));  // nothing is opened for real: the opener below records
     SetBrowserOpener([this](const Text& url) {
       std::lock_guard lock(mutex);
@@ -46,15 +49,14 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    InstallWindowServices(nullptr);
-    SetBrowserOpener(nullptr);
-    SetSite(SiteConfig{});
+    settings.reset();
   }
   template <typename W>
   W* Find(Control control) {
     return qobject_cast<W*>(services.Widget(control));
   }
 
+  std::optional<SettingsScope> settings;
   QtWindowServices services;
   std::unique_ptr<MainWindow> window;
   std::mutex mutex;

@@ -17,7 +17,6 @@
 #include "app/run_status.h"
 #include "gui_test_support.h"
 #include "hide/hide_pacing.h"
-#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "platform/qt/answer_list_view.h"
@@ -26,6 +25,7 @@
 #include "platform/threads.h"
 #include "run/run_control.h"
 #include "selection/selection.h"
+#include "settings/settings_scope.h"
 #include "site/stand_in_site.h"
 #include "support/site_fixture.h"
 
@@ -56,11 +56,8 @@ class WindowOnSite : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([] { return !RunActive(); }, 10000));
     Settle(100);
     window.reset();
-    ListActions::SetSaveFileChooser(nullptr);
-    SetBrowserOpener(nullptr);
     settings.reset();
     site.Stop();
-    ClearCookies();
   }
 
   void LogIn(const site::Account& account) { LogInTo(site, account); }

@@ -462,7 +462,6 @@ TEST_F(FetchTest, StalledPageEndsTheRun) {
   fault.kind = site::FaultKind::Stall;
   site.SetFault("/uhome/answer", fault);
   FetchAllAnswers();
-  SetSimpleGetStallSeconds(30);
   EXPECT_TRUE(window.Rows().empty());
   ExpectButtonsBack();
 }

@@ -9,6 +9,7 @@
 #include "http/web_access.h"
 #include "report/outcome_words.h"
 #include "selection/selection.h"
+#include "settings/settings_scope.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
 #include "support/site_fixture.h"
@@ -18,11 +19,6 @@ namespace {
 
 class HideTest : public SiteFixture {
  protected:
-  void TearDown() override {
-    SelectionCount = 0;
-    SiteFixture::TearDown();
-  }
-
   // Rows as a fetch leaves them, with the given ticks ("x" ticked).
   void FetchAndTick(const site::Account& account, const std::string& ticks) {
     LogIn(account);
@@ -344,7 +340,6 @@ TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
   HideSelectedAnswers();
 
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  SetWebAccessDefaultTimeout(std::chrono::seconds(60));
   site.ClearFaults();
   for (const auto& row : run.observer.Rows()) {
     EXPECT_TRUE(row.failure.unconfirmed);
@@ -403,7 +398,6 @@ TEST(HideReplyTest, OnlyTheExactSuccessReplyCountsAsHidden) {
   server.SetReply(test_support::ScriptedReply::ResetMidBody(success, 20));
   HideSelectedAnswers();
   EXPECT_EQ(Utf8FromGbk(window.Rows()[0].cells[4]), "未确认: 回复不完整, 连接中途断开, 网站可能已隐藏");
-  InstallWindowServices(nullptr);
 }
 
 // A hide counts only from a whole 2xx reply of the site's own host: the exact
@@ -455,7 +449,6 @@ TEST(HideReplyTest, SuccessOnlyFromAWholeReplyOfTheSitesOwnHost) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(window.GetProgressPosition(Control::进度条1), status == "隐藏成功" ? 1 : 0);
   }
-  InstallWindowServices(nullptr);
 }
 
 // The rows and the run as a stop leaves them: the request in flight is cut,
@@ -596,7 +589,6 @@ TEST_F(HideTest, FixedPacingWaitsBetweenRequestsButNotBeforeTheFirst) {
   FetchAndTick(account, "xx.x");
   SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
   HideSelectedAnswers();
-  SetHidePacing({});
   const std::vector<std::chrono::milliseconds> two(2, std::chrono::milliseconds(3000));
   EXPECT_EQ(run.clock.Waits(), two);
   EXPECT_EQ(run.observer.Pauses(), two);
@@ -616,8 +608,6 @@ TEST_F(HideTest, PacedRequestsAreSpacedOnTheRealClock) {
   SetHidePacing({HidePacing::Mode::Fixed, interval});
   const auto start = std::chrono::steady_clock::now();
   HideSelectedAnswers();
-  SetHidePacing({});
-  InstallRunObserver(nullptr);
   ASSERT_EQ(finished.size(), 3u);
   EXPECT_LT(finished[0] - start, std::chrono::milliseconds(150));
   EXPECT_GE(finished[1] - finished[0], interval);
@@ -637,7 +627,6 @@ TEST_F(HideTest, AutoSlowBacksOffWhileTheSiteRefuses) {
   site.SetFault("/submit/user", refuse);
   SetHidePacing({HidePacing::Mode::AutoSlow, {}});
   HideSelectedAnswers();
-  SetHidePacing({});
   using std::chrono::milliseconds;
   EXPECT_EQ(run.clock.Waits(),
             (std::vector<milliseconds>{milliseconds(30'000), milliseconds(60'000), milliseconds(120'000)}));
@@ -659,9 +648,6 @@ TEST_F(HideTest, StopDuringAPauseEndsTheRunAtOnce) {
   RequestStop();
   hide.join();
   const auto took = std::chrono::steady_clock::now() - stopAt;
-  SetHidePacing({});
-  InstallRunObserver(nullptr);
-  ClearStop();
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_EQ(HideBodies().size(), 1u);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功"}));
@@ -685,7 +671,6 @@ TEST_F(HideTest, TickTakenAwayDuringAPauseIsNotSent) {
   };
   SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
   HideSelectedAnswers();
-  SetHidePacing({});
   EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[2])}));
   EXPECT_FALSE(site.Answers("u")[1].hidden);
 }
@@ -697,13 +682,6 @@ class HideFailureReasonTest : public ::testing::Test {
     InstallWindowServices(&window);
     ClearStop();
     InstallRunObserver(&observer);
-  }
-  void TearDown() override {
-    InstallRunObserver(nullptr);
-    InstallWindowServices(nullptr);
-    SetWebAccessDefaultTimeout(std::chrono::seconds(60));
-    ClearStop();
-    SelectionCount = 0;
   }
 
   // One ticked row, hidden against `port`; the reason reported for it.
@@ -736,6 +714,7 @@ class HideFailureReasonTest : public ::testing::Test {
 
   static std::string Words(const RowFailure& failure) { return Utf8FromGbk(DescribeFailure(failure)); }
 
+  SettingsScope settings;  // first made, last gone: puts back what the test changed
   MemoryWindowServices window;
   RecordingObserver observer;
 };

@@ -17,7 +17,6 @@
 #include "harvest/check_hidden_answers.h"
 #include "harvest/fetch_all_answers.h"
 #include "hide/hide_selected_answers.h"
-#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "net/routing.h"
@@ -26,6 +25,7 @@
 #include "report/outcome_words.h"
 #include "run/run_control.h"
 #include "selection/selection.h"
+#include "settings/settings_scope.h"
 #include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
@@ -43,6 +43,7 @@ class SecureSiteTest : public ::testing::Test {
   void SetUp() override {
     settings.emplace();
     inet::EnsureReady();
+    LinkStopToTransport();  // as each program does at start-up
     ClearCookies();
     ASSERT_TRUE(site.StartTls());
     const std::string tls = "127.0.0.1:" + std::to_string(site.TlsPort());
@@ -53,16 +54,14 @@ class SecureSiteTest : public ::testing::Test {
       routing.connectTo.push_back(std::string(host) + ":80:" + clear);
     }
     routing.trustedCertificatePem = site.CertificatePem();
-    savedRouting = inet::SetRouting(routing);
+    inet::SetRouting(routing);
     SetSite(SiteConfig{});  // the real site's addresses
     InstallWindowServices(&window);
     site.AddAccount(site::StandInSite::GenerateAccount("alice", "pw", 60));
   }
   void TearDown() override {
     settings.reset();
-    inet::SetRouting(savedRouting);
     site.Stop();
-    ClearCookies();
   }
 
   // The session as the login browser leaves it: for all of baidu.com, Secure.
@@ -104,7 +103,6 @@ class SecureSiteTest : public ::testing::Test {
   }
 
   std::optional<SettingsScope> settings;
-  inet::Routing savedRouting;
   site::StandInSite site;
   RawHttpServer plain{ScriptedReply::Answer("plain http")};
   MemoryWindowServices window;

@@ -34,6 +34,7 @@ class StopDuringLookupTest : public ::testing::Test {
     // Without the shim the name would go to a real resolver: never asked.
     if (!dlsym(RTLD_DEFAULT, "quillmere_slow_lookup_shim")) GTEST_SKIP() << "the slow-lookup shim is not preloaded";
     inet::EnsureReady();
+    LinkStopToTransport();  // as each program does at start-up
   }
 };
 

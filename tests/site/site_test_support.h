@@ -37,7 +37,7 @@ inline size_t AppendTo(char* data, size_t size, size_t count, void* out) {
 // GET when `body` is null, else POST of exactly those bytes. `cookie` is a
 // "name=value" Cookie header value (empty: none). Redirects are not followed.
 inline CurlReply Fetch(const std::string& url, const std::string* body, const std::string& cookie,
-                       std::vector<std::string> extraHeaders = {}, long timeoutMs = 20000) {
+                       const std::vector<std::string>& extraHeaders = {}, long timeoutMs = 20000) {
   inet::EnsureReady();
   CurlReply reply;
   CURL* h = curl_easy_init();

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "hide/settings_scope.h"
 #include "run/run_clock.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
+#include "settings/settings_scope.h"
 
 // A clock for the pauses of a run that does not sleep: each wait is recorded
 // and passes at once (unless `onWait` asks for a stop).

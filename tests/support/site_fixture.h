@@ -8,11 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "platform/memory_window_services.h"
 #include "platform/site_config.h"
+#include "run/run_control.h"
+#include "settings/settings_scope.h"
 #include "site/stand_in_site.h"
 
 // Adds the account to the site and puts its session cookie in the shared
@@ -42,6 +43,7 @@ class SiteFixture : public ::testing::Test {
   void SetUp() override {
     settings.emplace();
     inet::EnsureReady();
+    LinkStopToTransport();  // as each program does at start-up
     ClearCookies();
     ASSERT_TRUE(site.Start(0));
     SetSite(LocalSiteConfig(site.Port()));
@@ -51,7 +53,6 @@ class SiteFixture : public ::testing::Test {
   void TearDown() override {
     settings.reset();
     site.Stop();
-    ClearCookies();
   }
 
   void LogIn(const site::Account& account) { LogInTo(site, account); }

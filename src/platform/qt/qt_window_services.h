@@ -1,6 +1,7 @@
 #pragma once
 
-// The Qt backend of the window services, and the embedded login browser.
+// The Qt backend of the window services. The embedded login browser has a
+// file of its own (embedded_browser.h).
 
 #include <QObject>
 #include <QPointer>
