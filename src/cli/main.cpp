@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
   PrepareConsole();
   // Read once, then gone from the environment and its record in /proc.
   const std::optional<std::string> cookie = TakeSecretVariable("QUILLMERE_COOKIE");
-  CliContext context{std::cin,          std::cout,     std::cerr,
-                     IsTerminal(0),     IsTerminal(2), cookie,
-                     SessionLanguage(), IsTerminal(1), TerminalColumns()};
+  CliContext context{std::cin, std::cout,         std::cerr,     IsTerminal(0),    IsTerminal(2),
+                     cookie,   SessionLanguage(), IsTerminal(1), TerminalColumns()};
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   std::vector<const char*> argumentPointers;
   for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
