@@ -1,6 +1,7 @@
-// Fuzzes what the request worker makes of a response's raw headers: the
-// collected cookie text and the cookies it stores again in the shared store.
-// The store is process-wide: it is emptied before and after every input.
+// Fuzzes what is made of a response's raw headers: the cookie text the
+// request worker collects for its caller, and what the store's one door
+// (StoreReplyCookies) lets in. The store is process-wide: it is emptied
+// before and after every input.
 
 #include <cstdint>
 #include <string>
@@ -8,13 +9,13 @@
 #include "fuzz_check.h"
 #include "http/request_exchange.h"
 #include "http/request_worker.h"
+#include "net/cookie_rules.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 
 namespace {
 
-// Answers every request with the fuzzed headers and an empty body; cookies
-// go to the real store through the libcurl layer.
+// Answers every request with the fuzzed headers and an empty body.
 class ScriptedInet : public inet::Inet {
  public:
   Text rawHeaders;
@@ -32,9 +33,6 @@ class ScriptedInet : public inet::Inet {
   }
   std::optional<Text> QueryRawHeaders(inet::Handle) override { return rawHeaders; }
   void Close(inet::Handle) override {}
-  bool SetCookie(const Text& url, const Text& name, const Text& data) override {
-    return inet::CurlInet().SetCookie(url, name, data);
-  }
 };
 
 }  // namespace
@@ -59,9 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(collected.empty() || collected.back() == ';', "the collected text ends with ';'");
   Check((*answer)[5] == TextOf(net->rawHeaders), "the raw headers come back up to their first zero byte");
 
+  Check(StoredCookies().empty(), "the worker stores nothing itself");
+
+  const int stored = StoreReplyCookies("http://site.example/p", net->rawHeaders, nullptr);
+  Check(stored >= 0 && stored <= inet::kMaxCookiesPerReply, "a reply stores as many cookies as it may at most");
   for (const Cookie& cookie : StoredCookies()) {
     Check(!cookie.name.empty(), "no stored cookie without a name");
-    Check(collected.find(cookie.name) != Text::npos, "every stored cookie was among the collected pairs");
+    Check(cookie.name.size() + cookie.value.size() <= inet::kMaxCookieBytes, "no stored cookie over the size limit");
+    Check(!inet::HasControlBytes(cookie.name + cookie.value), "no control byte stored");
+    Check(net->rawHeaders.find(cookie.name) != std::string::npos, "every stored cookie was in the headers");
   }
   ClearCookies();
   return 0;
