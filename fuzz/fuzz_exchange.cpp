@@ -28,7 +28,6 @@ class ClosedInet : public inet::Inet {
   }
   std::optional<Text> QueryRawHeaders(inet::Handle) override { return std::nullopt; }
   void Close(inet::Handle) override {}
-  bool SetCookie(const Text&, const Text&, const Text&) override { return false; }
 };
 
 }  // namespace
