@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
+#include <algorithm>
 #include <vector>
 
 #include "app/run_status.h"
@@ -99,6 +100,11 @@ QString SpellingHints(const std::string& typed) {
     hints += QStringLiteral("前后有空格");
   }
   if (HoldsFullWidthComma(typed)) hints += QStringLiteral("; 注意: 只有英文逗号 \",\" 分隔关键字");
+  // A comma at the start or two in a row make an empty keyword, which every title holds.
+  const std::vector<std::string> keywords = TypedKeywords(typed);
+  if (std::any_of(keywords.begin(), keywords.end(), [](const std::string& k) { return k.empty(); })) {
+    hints += QStringLiteral("; 注意: 有空的关键字 (多余的逗号), 每个标题都含有它");
+  }
   return hints;
 }
 

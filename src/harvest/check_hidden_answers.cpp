@@ -5,6 +5,7 @@
 
 #include "harvest/page_reader.h"
 #include "net/connection_scope.h"
+#include "net/inet.h"
 #include "platform/window_services.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
@@ -34,6 +35,11 @@ ListedAnswers ReadListedAnswers() {
   // One connection to the site for the whole reading, closed when it ends.
   const inet::ConnectionScope connection;
   ListedAnswers result;
+  // Another login's list would clear or keep rows it never held.
+  if (inet::ListSessionChanged()) {
+    result.end = FetchEnd::OtherLogin;
+    return result;
+  }
   PageWalk walk;
   std::unordered_set<Text>& listed = result.ids;
   bool lostAny = false;

@@ -2,6 +2,7 @@
 
 #include "harvest/page_reader.h"
 #include "net/connection_scope.h"
+#include "net/inet.h"
 #include "platform/window_services.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
@@ -19,6 +20,8 @@ void FetchAllAnswers() {
   const inet::ConnectionScope connection;
   Observer().FetchStarted();
   ListDeleteAllRows(kList);
+  // The rows from here on are this login's answers.
+  inet::MarkListSession();
   SetEnabled(Control::按钮获取所有回答记录, false);
   SetEnabled(Control::按钮隐藏选中回答记录, false);
   SetCaption(Control::按钮获取所有回答记录, fixed::FetchBusyCaption());

@@ -1,5 +1,6 @@
 #include "hide/hide_selected_answers.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -42,16 +43,7 @@ struct HideReply {
 // information ("site:x@evil.example" is evil.example) and IPv6 hosts are read
 // as the request itself was sent.
 bool FromTheSameHost(const Text& finalUrl, const Text& url) {
-  if (finalUrl.empty() || finalUrl == url) return true;
-  const std::optional<inet::UrlParts> asked = inet::ParseUrl(url);
-  const std::optional<inet::UrlParts> answered = inet::ParseUrl(finalUrl);
-  if (!asked || !answered || asked->host.empty()) return false;
-  const auto schemeDefault = [](const inet::UrlParts& parts) {
-    return parts.port == (parts.scheme == "https" ? 443 : 80);
-  };
-  // The transport sends an http address of the site over https: port 80 becomes 443.
-  const bool samePort = asked->port == answered->port || (schemeDefault(*asked) && schemeDefault(*answered));
-  return asked->host == answered->host && samePort;
+  return finalUrl.empty() || finalUrl == url || inet::SameHostAndPort(url, finalUrl);
 }
 
 // The site may have acted on a request that got no whole reply. A request
@@ -168,6 +160,7 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
 
   // A run stopped by the login page sends nothing more: each request would meet it again.
   std::optional<RowFailure> noMoreSending = loginExpired;
+  std::map<Text, HideReply> resentById;
   for (Unsettled& unsettled : rows) {
     const int row = unsettled.row;
     if (list.ids.count(unsettled.answerId) == 0) {
@@ -203,6 +196,16 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
       }
     }
     --tally.unconfirmed;
+    // Unticked since: the user no longer asks for it, and the list says it
+    // was not hidden.
+    if (!noMoreSending && ListGetRowCheck(kList, row) != 1) {
+      RowFailure failure = unsettled.failure;
+      failure.stillListed = true;
+      ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
+      ++tally.failed;
+      Observer().HideRowSettled(row, Settlement::NotSent, false, failure);
+      continue;
+    }
     if (noMoreSending) {
       // The list says it was not hidden; it is not sent again.
       RowFailure failure = *noMoreSending;
@@ -213,10 +216,19 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
       continue;
     }
     Observer().HideRowResent(row);
-    // Outside the run's connection scope: a connection of its own, closed after it.
-    HideReply again = HideAnswer(unsettled.answerId, unsettled.checkCode);
-    pace.Record(again.verdict == Verdict::Hidden, again.failure);
-    again.failure.resent = true;
+    // An answer listed on two rows is sent again once; the second row takes
+    // the first one's outcome.
+    const auto sentBefore = resentById.find(unsettled.answerId);
+    HideReply again;
+    if (sentBefore != resentById.end()) {
+      again = sentBefore->second;
+    } else {
+      // Outside the run's connection scope: a connection of its own, closed after it.
+      again = HideAnswer(unsettled.answerId, unsettled.checkCode);
+      pace.Record(again.verdict == Verdict::Hidden, again.failure);
+      again.failure.resent = true;
+      resentById.emplace(unsettled.answerId, again);
+    }
     switch (again.verdict) {
       case Verdict::Hidden:
         MarkHidden(row);

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,7 +47,18 @@ struct SessionWatch {
   std::set<std::string> names;
   std::string firstAttemptHost;
   bool taken = false;
+  // Which login the store holds: a new value of a login cookie (another
+  // login, another account) makes a new generation. Only a digest of each
+  // value is kept.
+  std::map<std::string, std::size_t> digests;
+  std::uint64_t generation = 0;
+  // The generation the last fetch of the list ran under, if any.
+  std::optional<std::uint64_t> listedUnder;
 };
+
+std::string LoginKey(const Cookie& cookie) {
+  return AsciiLower(cookie.name) + '\t' + AsciiLower(cookie.domain) + '\t' + cookie.path;
+}
 
 SessionWatch& Session() {
   static auto* watch = new SessionWatch;  // an abandoned request thread may still use it at exit
@@ -54,7 +68,10 @@ SessionWatch& Session() {
 bool IsSessionName(const std::string& name) {
   SessionWatch& watch = Session();
   std::lock_guard lock(watch.mutex);
-  return watch.names.count(name) != 0;
+  // libcurl replaces a cookie whose name matches in any case ("bduss" takes
+  // the place of "BDUSS"), so the session's names are kept in lower case and
+  // compared so.
+  return watch.names.count(AsciiLower(name)) != 0;
 }
 
 void NoteSessionAttempt(const std::string& host) {
@@ -183,12 +200,23 @@ void StoreCookie(const Cookie& cookie) {
   {
     SessionWatch& watch = Session();
     std::lock_guard lock(watch.mutex);
-    watch.names.insert(cookie.name);
+    watch.names.insert(AsciiLower(cookie.name));
+    const std::size_t digest = std::hash<std::string>{}(cookie.value);
+    const auto [at, added] = watch.digests.try_emplace(LoginKey(cookie), digest);
+    if (added || at->second != digest) {
+      at->second = digest;
+      ++watch.generation;
+    }
   }
   ChangeStore(NetscapeLine(cookie, cookie.expires));
 }
 
 void RemoveCookie(const Cookie& cookie) {
+  {
+    SessionWatch& watch = Session();
+    std::lock_guard lock(watch.mutex);
+    if (watch.digests.erase(LoginKey(cookie)) > 0) ++watch.generation;
+  }
   // The store has no delete for one cookie: replace it by an expired copy,
   // which it then drops.
   ChangeStore(NetscapeLine(cookie, 1));
@@ -205,6 +233,10 @@ std::optional<Cookie> ReadReplyCookie(const std::string& url, const std::string&
   if (name.empty() || name.find_first_of("=;\r\n") != std::string::npos || blank(name.front()) || blank(name.back())) {
     return std::nullopt;
   }
+  // A TAB separates the fields of the line the store hands libcurl: one in a
+  // name, value or attribute would shift them ("BDUSS\tTOSSED=" is read as
+  // BDUSS=TOSSED).
+  if (name.find('\t') != std::string::npos || data.find('\t') != std::string::npos) return std::nullopt;
   // A browser's limit, and what libcurl itself refuses to send well: a larger
   // cookie broke the requests that carried it.
   if (name.size() + 1 + data.size() > inet::kMaxCookieBytes || inet::HasControlBytes(name) ||
@@ -316,6 +348,18 @@ void inet::MarkSessionWatch() {
   watch.taken = false;
 }
 
+void inet::MarkListSession() {
+  SessionWatch& watch = Session();
+  std::lock_guard lock(watch.mutex);
+  watch.listedUnder = watch.generation;
+}
+
+bool inet::ListSessionChanged() {
+  SessionWatch& watch = Session();
+  std::lock_guard lock(watch.mutex);
+  return watch.listedUnder && *watch.listedUnder != watch.generation;
+}
+
 std::string inet::TakeSessionCookieAttempt() {
   SessionWatch& watch = Session();
   std::lock_guard lock(watch.mutex);
@@ -368,6 +412,9 @@ void ClearCookies() {
     watch.names.clear();
     watch.firstAttemptHost.clear();
     watch.taken = false;
+    watch.digests.clear();
+    ++watch.generation;
+    watch.listedUnder.reset();
   }
   ChangeStore("ALL");
 }

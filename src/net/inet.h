@@ -158,6 +158,14 @@ class Inet {
 void MarkSessionWatch();
 std::string TakeSessionCookieAttempt();
 
+// Rows listed under one login say nothing of another account's list: a fetch
+// marks the login it ran under; once the login cookies change (another login,
+// perhaps as another account, or the store cleared), the list read for a
+// check or to settle a hide would speak of other answers and is not read.
+// Nothing is known before the first mark.
+void MarkListSession();
+bool ListSessionChanged();
+
 // Makes the transport ready for the process (safe from any thread, but call
 // it first on the main thread before other threads start).
 void EnsureReady();

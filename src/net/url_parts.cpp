@@ -58,4 +58,12 @@ std::string HostOfAddress(std::string_view url) {
   return parts ? parts->host : std::string();
 }
 
+bool SameHostAndPort(std::string_view asked, std::string_view answered) {
+  const std::optional<UrlParts> from = ParseUrl(asked);
+  const std::optional<UrlParts> to = ParseUrl(answered);
+  if (!from || !to || from->host.empty() || from->host != to->host) return false;
+  const auto schemeDefault = [](const UrlParts& parts) { return parts.port == (parts.scheme == "https" ? 443 : 80); };
+  return from->port == to->port || (schemeDefault(*from) && schemeDefault(*to));
+}
+
 }  // namespace inet

@@ -29,4 +29,10 @@ std::optional<UrlParts> ParseUrl(std::string_view url);
 // The host of an address as ParseUrl reads it; empty when it does not parse.
 std::string HostOfAddress(std::string_view url);
 
+// A reply that ended at `answered` came from the host `asked` names: the same
+// host and the same port, where the transport's own upgrade of an http
+// address to https (80 to 443) counts as the same. False when either does
+// not parse.
+bool SameHostAndPort(std::string_view asked, std::string_view answered);
+
 }  // namespace inet

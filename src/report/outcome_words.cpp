@@ -282,6 +282,8 @@ Text DescribeFetchEnd(FetchEnd end, int pageOffset) {
       return Gbk("未登录或登录已过期, 请重新登录");
     case FetchEnd::TooManyAnswers:
       return Gbk("网站列出的回答超过 1,000,000 条, 已停止; 列表可能不完整");
+    case FetchEnd::OtherLogin:
+      return Gbk("登录已更换, 列表中的回答是更换之前获取的, 没有按网站的列表核对; 请重新获取所有回答记录");
     case FetchEnd::Certificate:
       return Gbk("证书无效: 网站的证书没有通过校验, 第 ") + page +
              Gbk(" 页未能读取, 列表可能不完整 (检查电脑的日期时间, 或代理/安全软件是否在拦截 https)");

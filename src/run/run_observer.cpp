@@ -45,6 +45,13 @@ class RunReports : public RunObserver {
     Installed().HideRowFinished(row, hidden, failure);
   }
   void HidePause(std::chrono::milliseconds pause) override { Installed().HidePause(pause); }
+  void HideCheckStarted(int rows) override { Installed().HideCheckStarted(rows); }
+  void HideRowResent(int row) override { Installed().HideRowResent(row); }
+  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override {
+    TellSessionKept();
+    Installed().HideRowSettled(row, how, hidden, failure);
+  }
+  void HideCheckEnded(const HideCheck& check) override { Installed().HideCheckEnded(check); }
   void HideEnded(int hidden, int failed, bool stopped) override {
     TellSessionKept();
     Installed().HideEnded(hidden, failed, stopped);

@@ -318,6 +318,8 @@ TEST_F(ListActionsTest, KeywordsAreRefusedOrNamedBeforeTheyTickWhatWasNotMeant) 
       {"手机 ,电脑", How::Enter, {0, 1, 0, 0}, "关键字勾选了 1 行; 关键字「手机 」前后有空格"},
       {"手机, 电脑", How::Untick, {0, 1, 0, 1}, "按关键字取消勾选了 2 行; 关键字「 电脑」前后有空格"},
       {"手机，电脑", How::Button, {0, 0, 0, 0}, "关键字勾选了 0 行; 注意: 只有英文逗号 \",\" 分隔关键字"},
+      {",手机", How::Button, {1, 1, 1, 1}, "关键字勾选了 4 行; 注意: 有空的关键字 (多余的逗号), 每个标题都含有它"},
+      {"电脑,,手机", How::Enter, {1, 1, 1, 1}, "有空的关键字 (多余的逗号)"},
   };
   AddTitles({"手机没电了?", "电脑坏了", "我的手机", "What?"});
   for (const auto& c : cases) {

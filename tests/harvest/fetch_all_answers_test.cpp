@@ -470,6 +470,44 @@ TEST_F(FetchTest, StalledPageEndsTheRun) {
 // missing a part costs that answer alone, named with its page, and the list
 // is incomplete by that many; an extra fragment outside every answer costs
 // nothing, and no answer gets a neighbour's check code or title.
+// Two odd answers side by side: one whose title follows its own id, then one
+// whose title is half marked up. Read answer by answer, the first one's title
+// would pass for the second's; neither is listed, and no row gets a title that
+// is not its own (a keyword would tick, and a hide remove, the wrong answer).
+TEST_F(FetchTest, TwoOddAnswersSideBySideGetNoNeighboursTitle) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 30));
+  const auto title = [](int n, bool halfMarked) {
+    return "<p><a " + fixed::TitleLeft() + "title " + DecimalText(n) +
+           (halfMarked ? Text(" </a></p>") : fixed::TitleRight()) + ">\n";
+  };
+  const auto idAndCode = [](int n) {
+    return "<a class=\"op-hide" + fixed::AnswerIdLeft() + "90" + DecimalText(n) + fixed::CheckCodeLeft() + "c" +
+           DecimalText(n) + fixed::CheckCodeRight() + "x\"></span></a>\n";
+  };
+  Text page = "<ul>\n";
+  page += title(0, false) + idAndCode(0);
+  page += idAndCode(1) + title(1, false);
+  page += title(2, true) + idAndCode(2);
+  page += title(3, false) + idAndCode(3);
+  page += "</ul>\n";
+  site.AddStaticRoute("/mixed", page);
+  site::Fault moved;
+  moved.kind = site::FaultKind::Redirect;
+  moved.location = "/mixed";
+  moved.pageOffset = 0;
+  site.SetFault("/uhome/answer", moved);
+
+  FetchAllAnswers();
+
+  std::vector<std::string> listed;
+  for (const auto& row : window.Rows()) {
+    if (row.cells[2].size() != 3 || row.cells[2].rfind("90", 0) != 0) continue;
+    listed.push_back(row.cells[2]);
+    EXPECT_EQ(Utf8FromGbk(row.cells[1]), "title " + row.cells[2].substr(2));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"900", "903"}));
+}
+
 TEST_F(FetchTest, OneOddAnswerCostsThatAnswerNotThePage) {
   using std::chrono::milliseconds;
   struct Case {
@@ -595,28 +633,37 @@ TEST_F(FetchTest, AZeroByteInATitleCostsNothing) {
 // carries the end marker does not end the list: that page is lost, with the
 // reason, the pages after it are read, and the list is incomplete.
 TEST_F(FetchTest, AnEndMarkerFromAnotherHostEndsNothing) {
-  auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
-  LogIn(account);
   test_support::RawHttpServer other(test_support::ScriptedReply::Answer(site::AnswerListPage({}, 0)));
-  site::Fault elsewhere;
-  elsewhere.kind = site::FaultKind::Redirect;
-  // The same machine by another name: a host of its own to the transport.
-  elsewhere.location = "http://localhost:" + std::to_string(other.Port()) + "/uhome/answer?filter=1&pn=0";
-  elsewhere.pageOffset = 25;
-  site.SetFault("/uhome/answer", elsewhere);
+  const std::string port = std::to_string(other.Port());
+  // The same machine by another name, and by the same name on another port:
+  // each a server of its own to the transport.
+  for (const std::string host : {"localhost", "127.0.0.1"}) {
+    SCOPED_TRACE(host);
+    const size_t before = other.Requests().size();
+    const size_t lostBefore = run.observer.Lost().size();
+    auto account = site::StandInSite::GenerateAccount("u", "pw", 60);
+    LogIn(account);
+    site::Fault elsewhere;
+    elsewhere.kind = site::FaultKind::Redirect;
+    elsewhere.location = "http://" + host + ":" + port + "/uhome/answer?filter=1&pn=0";
+    elsewhere.pageOffset = 25;
+    site.SetFault("/uhome/answer", elsewhere);
 
-  FetchAllAnswers();
+    FetchAllAnswers();
+    site.ClearFaults();
 
-  ASSERT_EQ(other.Requests().size(), 3u);
-  ASSERT_EQ(window.Rows().size(), 35u);
-  for (size_t i = 0; i < 35; ++i) EXPECT_EQ(window.Rows()[i].cells[2], account.answers[i < 25 ? i : i + 25].id);
-  EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
-  const auto lost = run.observer.Lost();
-  ASSERT_EQ(lost.size(), 1u);
-  EXPECT_EQ(lost[0].pageOffset, 25);
-  EXPECT_NE(Utf8FromGbk(lost[0].reason).find("localhost"), std::string::npos) << Utf8FromGbk(lost[0].reason);
-  EXPECT_NE(Utf8FromGbk(lost[0].reason).find("不是网站自己的主机 127.0.0.1"), std::string::npos);
-  EXPECT_FALSE(FetchComplete(FetchEnd::EndMarker, lost));
+    ASSERT_EQ(other.Requests().size() - before, 3u);
+    ASSERT_EQ(window.Rows().size(), 35u);
+    for (size_t i = 0; i < 35; ++i) EXPECT_EQ(window.Rows()[i].cells[2], account.answers[i < 25 ? i : i + 25].id);
+    EXPECT_EQ(run.observer.FetchEndSeen(), FetchEnd::EndMarker);
+    auto lost = run.observer.Lost();
+    lost.erase(lost.begin(), lost.begin() + static_cast<std::ptrdiff_t>(lostBefore));
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].pageOffset, 25);
+    EXPECT_NE(Utf8FromGbk(lost[0].reason).find(host + ":" + port), std::string::npos) << Utf8FromGbk(lost[0].reason);
+    EXPECT_NE(Utf8FromGbk(lost[0].reason).find("不是网站自己的主机 127.0.0.1"), std::string::npos);
+    EXPECT_FALSE(FetchComplete(FetchEnd::EndMarker, lost));
+  }
 }
 
 // A list that goes on past any real account ends, with its reason, before

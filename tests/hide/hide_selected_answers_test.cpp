@@ -803,4 +803,62 @@ TEST_F(HideFailureReasonTest, StopOfAStalledRequestIsToldAsStopped) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// The list that settles a hide is the list of the login the rows came from.
+// Rows fetched as one account, then hidden after a login as another: the site
+// refuses each, and the other account's list (which never held them) proves
+// nothing, so they stay failed.
+TEST_F(HideTest, RowsOfAnotherLoginAreNotSettledByItsList) {
+  RunRecorderScope recorder;
+  auto a = site::StandInSite::GenerateAccount("a", "pw", 3);
+  auto b = site::StandInSite::GenerateAccount("b", "pw", 2);
+  FetchAndTick(a, "xxx");
+  LogIn(b);
+  HideSelectedAnswers();
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏失败", "隐藏失败"}));
+  EXPECT_TRUE(RequestsTo("/uhome/answer").empty());
+  ASSERT_EQ(recorder.observer.Rows().size(), 3u);
+}
+
+// The rows settled at the end are the rows still asked for, and an answer is
+// sent again once: a row unticked during the run is not sent again, and an
+// answer listed on two rows (the list shifted between two pages of a fetch)
+// costs one more request, not two.
+TEST_F(HideTest, TheEndOfRunSendsAgainOnlyTickedRowsAndEachAnswerOnce) {
+  {
+    SCOPED_TRACE("unticked during the run");
+    RunRecorderScope run;
+    auto account = site::StandInSite::GenerateAccount("u", "pw", 3);
+    FetchAndTick(account, "xx.");
+    site.SetFault("/submit/user", {.kind = site::FaultKind::Drop, .times = 1, .taken = false});
+    bool unticked = false;
+    run.clock.onWait = [&] {
+      if (unticked) return;
+      unticked = true;
+      window.ListSetRowCheck(Control::超级列表框1, 0, 0);
+    };
+    SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(3000)});
+    HideSelectedAnswers();
+    site.ClearFaults();
+    EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1])}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏失败", "隐藏成功", "获取成功"}));
+  }
+  {
+    SCOPED_TRACE("one answer on two rows");
+    RunRecorderScope run;
+    auto account = site::StandInSite::GenerateAccount("v", "pw", 3);
+    FetchAndTick(account, "x..");
+    const int twin = window.ListAppendRow(Control::超级列表框1, "4");
+    for (int c = 1; c <= 4; ++c) {
+      window.ListSetCellText(Control::超级列表框1, twin, c, window.ListGetCellText(Control::超级列表框1, 0, c));
+    }
+    window.ListSetRowCheck(Control::超级列表框1, twin, 1);
+    SelectionCount = 2;
+    site.SetFault("/submit/user", {.kind = site::FaultKind::Drop, .times = 2, .taken = false});
+    HideSelectedAnswers();
+    site.ClearFaults();
+    EXPECT_EQ(HideBodies().size(), 3u);
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "获取成功", "隐藏成功"}));
+  }
+}
+
 }  // namespace

@@ -296,4 +296,21 @@ TEST_F(SimpleGetTest, NoReplySetsOrShadowsTheSession) {
   EXPECT_EQ(StoredPairs(), std::vector<std::string>{"zhidao.baidu.com / BDUSS=NEWER"});
 }
 
+// libcurl matches cookie names in any case and splits its lines at TABs: a
+// reply may not reach the session through either ("bduss" replacing BDUSS,
+// "BDUSS<TAB>TOSSED=" read back as BDUSS=TOSSED), and the try is noted.
+TEST_F(SimpleGetTest, NoReplyTakesTheSessionByAnotherCaseOrATab) {
+  for (const char* line : {"bduss=TOSSED; Domain=baidu.com; Path=/", "Bduss=TOSSED; Domain=baidu.com; Path=/submit",
+                           "BDUSS\tTOSSED=; Domain=baidu.com; Path=/; Secure", "X=1; Domain=baidu.com;\tPath=/"}) {
+    SCOPED_TRACE(line);
+    ClearCookies();
+    StoreCookie({.domain = "baidu.com", .hostOnly = false, .secure = true, .name = "BDUSS", .value = "ORIG"});
+    inet::MarkSessionWatch();
+    StoreReplyCookies("https://sib.baidu.com/", "HTTP/1.1 302 Found\r\nSet-Cookie: " + std::string(line) + "\r\n\r\n",
+                      nullptr);
+    EXPECT_EQ(StoredPairs(), std::vector<std::string>{"baidu.com / BDUSS=ORIG"});
+    inet::TakeSessionCookieAttempt();
+  }
+}
+
 }  // namespace
