@@ -36,11 +36,7 @@ class WindowOnSite : public ::testing::Test {
   static constexpr Control kList = Control::超级列表框1;
 
   void SetUp() override {
-    settings.emplace();
-    inet::EnsureReady();
-    ClearCookies();
-    ASSERT_TRUE(site.Start(0));
-    SetSite(LocalSiteConfig(site.Port()));
+    ASSERT_NO_FATAL_FAILURE(StartLocalSite(settings, site));
     SetBrowserOpener([](const Text&) {});
     SetHidePacing({});
     InstallWindowServices(&services);
