@@ -37,32 +37,32 @@ ListedAnswers ReadListedAnswers() {
   PageWalk walk;
   std::unordered_set<Text>& listed = result.ids;
   bool lostAny = false;
-  const FetchEnd end = walk.Walk([&] { return static_cast<int>(listed.size()); },
-                                 [&](int pageOffset) -> std::optional<FetchEnd> {
-                                   const PageRead page = ReadAnswerPage(pageOffset);
-                                   if (page.kind == PageRead::Kind::EndMarker) return FetchEnd::EndMarker;
-                                   if (const auto readEnd = WalkEndOf(page)) return readEnd;
-                                   if (page.kind == PageRead::Kind::Lost) {
-                                     lostAny = true;
-                                     result.lost.push_back({pageOffset, page.reason});
-                                     Observer().FetchPageLost(result.lost.back());
-                                   }
-                                   // An answer whose id could be read is listed, whatever else it lacks;
-                                   // one without even that could be any row.
-                                   const PageAnswers& answers = page.answers;
-                                   const int unknown =
-                                       answers.unreadable - static_cast<int>(answers.unreadableIds.size());
-                                   if (unknown > 0) {
-                                     lostAny = true;
-                                     result.lost.push_back({pageOffset, page.reason, unknown});
-                                     Observer().FetchPageLost(result.lost.back());
-                                   }
-                                   if (!walk.Repeats(answers)) {
-                                     listed.insert(answers.ids.begin(), answers.ids.end());
-                                     listed.insert(answers.unreadableIds.begin(), answers.unreadableIds.end());
-                                   }
-                                   return walk.Advance(answers);
-                                 });
+  // Each page: the end it brings the walk to, or none to go on.
+  const auto readPage = [&](int pageOffset) -> std::optional<FetchEnd> {
+    const PageRead page = ReadAnswerPage(pageOffset);
+    if (page.kind == PageRead::Kind::EndMarker) return FetchEnd::EndMarker;
+    if (const auto readEnd = WalkEndOf(page)) return readEnd;
+    if (page.kind == PageRead::Kind::Lost) {
+      lostAny = true;
+      result.lost.push_back({pageOffset, page.reason});
+      Observer().FetchPageLost(result.lost.back());
+    }
+    // An answer whose id could be read is listed, whatever else it lacks;
+    // one without even that could be any row.
+    const PageAnswers& answers = page.answers;
+    const int unknown = answers.unreadable - static_cast<int>(answers.unreadableIds.size());
+    if (unknown > 0) {
+      lostAny = true;
+      result.lost.push_back({pageOffset, page.reason, unknown});
+      Observer().FetchPageLost(result.lost.back());
+    }
+    if (!walk.Repeats(answers)) {
+      listed.insert(answers.ids.begin(), answers.ids.end());
+      listed.insert(answers.unreadableIds.begin(), answers.unreadableIds.end());
+    }
+    return walk.Advance(answers);
+  };
+  const FetchEnd end = walk.Walk([&] { return static_cast<int>(listed.size()); }, readPage);
 
   result.end = end;
   result.pageOffset = walk.pageOffset();

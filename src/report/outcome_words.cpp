@@ -1,7 +1,5 @@
 #include "report/outcome_words.h"
 
-#include <optional>
-
 #include "net/url_parts.h"
 #include "report/reply_judge.h"
 #include "text/fixed_texts.h"
@@ -38,17 +36,6 @@ Text Gbk(const char* utf8) {
 // "host" of "scheme://user@host:port/path" ("[::1]" for an IPv6 one).
 Text HostOfAddress(const Text& url) {
   return inet::HostOfAddress(url);
-}
-
-// The path of "scheme://host:port/path?query", or of "/path?query".
-Text PathOfAddress(const Text& url) {
-  Text path = "/";
-  if (!url.empty() && url.front() == '/') {
-    path = url;
-  } else if (const std::optional<inet::UrlParts> parts = inet::ParseUrl(url)) {
-    path = parts->pathAndQuery;
-  }
-  return path.substr(0, path.find_first_of("?#"));
 }
 
 // Blanks of any kind, line breaks included, as one space; none at either end.

@@ -5,9 +5,6 @@
 #include "net/url_parts.h"
 #include "text/fixed_texts.h"
 
-namespace {
-
-// The path of "scheme://host:port/path?query", or of "/path?query".
 Text PathOfAddress(const Text& url) {
   Text path = "/";
   if (!url.empty() && url.front() == '/') {
@@ -17,8 +14,6 @@ Text PathOfAddress(const Text& url) {
   }
   return path.substr(0, path.find_first_of("?#"));
 }
-
-}  // namespace
 
 Text HideRefusalNumber(const Text& reply) {
   // " { "errorNo" : "2" ,"data" : {  } }": blanks may vary, the number is quoted or not.

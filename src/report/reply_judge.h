@@ -9,6 +9,10 @@
 #include "run/run_observer.h"
 #include "text/gbk_text.h"
 
+// The path of "scheme://host:port/path?query", or of "/path?query", without
+// the query: where a reply sent the request on to.
+Text PathOfAddress(const Text& url);
+
 // The number of the site's JSON refusal of a hide ("{ "errorNo" : "2" ,...}"
 // gives "2"); empty when the reply is no such refusal. The site answers a
 // repeated hide this way.
