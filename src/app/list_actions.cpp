@@ -205,7 +205,7 @@ void ListActions::KeywordTicking(bool tick) {
   {
     auto held = services_.HoldRows();
     keywordText = services_.GetEditText(Control::编辑框关键字);
-    result = tick ? SelectByKeyword() : UnselectByKeyword();
+    result = tick ? SelectByKeyword() : ::UntickByKeyword();
   }
   if (keywordText.empty()) {
     status_->ShowNotice(QStringLiteral("关键字框是空的, ") + nothing);

@@ -101,9 +101,9 @@ MainWindow::MainWindow(QtWindowServices& services)
   // goes, and the list's context menu and shortcuts.
   auto* list = qobject_cast<AnswerListView*>(services.Widget(Control::超级列表框1));
   auto* statusLine = new QLabel(this);
-  statusLine->setObjectName(QStringLiteral("状态行"));
+  statusLine->setObjectName(QStringLiteral("statusLine"));
   auto* stop = new QPushButton(QStringLiteral("停止"), this);
-  stop->setObjectName(QStringLiteral("按钮停止"));
+  stop->setObjectName(QStringLiteral("stopButton"));
   auto* status = new RunStatus(statusLine, stop, list->Rows(), this);
   status_ = status;
   auto* actions = new ListActions(services, list, status, this);

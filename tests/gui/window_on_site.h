@@ -62,8 +62,8 @@ class WindowOnSite : public ::testing::Test {
   void LogIn(const site::Account& account) { LogInTo(site, account); }
 
   QPushButton* Button(Control control) { return qobject_cast<QPushButton*>(services.Widget(control)); }
-  QPushButton* StopButton() { return window->findChild<QPushButton*>(QStringLiteral("按钮停止")); }
-  QLabel* StatusLabel() { return window->findChild<QLabel*>(QStringLiteral("状态行")); }
+  QPushButton* StopButton() { return window->findChild<QPushButton*>(QStringLiteral("stopButton")); }
+  QLabel* StatusLabel() { return window->findChild<QLabel*>(QStringLiteral("statusLine")); }
   RunStatus* Status() { return window->findChild<RunStatus*>(); }
   QAction* Action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
   AnswerListView* List() { return qobject_cast<AnswerListView*>(services.Widget(kList)); }
