@@ -186,35 +186,17 @@ void ListActions::UntickHidden() {
 }
 
 void ListActions::TickByKeyword() {
-  const std::string typed = TypedKeywordText(services_);
-  if (const QString refusal = RefusalOf(typed, QStringLiteral("没有勾选任何行")); !refusal.isEmpty()) {
-    status_->ShowNotice(refusal);
-    return;
-  }
-  KeywordTicks result;
-  Text keywordText;
-  {
-    auto held = services_.HoldRows();
-    keywordText = services_.GetEditText(Control::编辑框关键字);
-    result = SelectByKeyword();
-  }
-  if (keywordText.empty()) {
-    status_->ShowNotice(QStringLiteral("关键字框是空的, 没有勾选任何行"));
-    return;
-  }
-  const QString hint = SpellingHints(typed);
-  QString notice = QStringLiteral("关键字勾选了 %1 行").arg(result.changed);
-  if (result.matched == 0 && hint.isEmpty()) {
-    notice += QStringLiteral(", 没有标题含这些关键字");
-  } else if (result.matched != result.changed) {
-    notice += QStringLiteral(" (标题含关键字的共 %1 行, 其余已勾选)").arg(result.matched);
-  }
-  status_->ShowNotice(notice + hint);
+  KeywordTicking(true);
 }
 
 void ListActions::UntickByKeyword() {
+  KeywordTicking(false);
+}
+
+void ListActions::KeywordTicking(bool tick) {
+  const QString nothing = tick ? QStringLiteral("没有勾选任何行") : QStringLiteral("没有取消勾选任何行");
   const std::string typed = TypedKeywordText(services_);
-  if (const QString refusal = RefusalOf(typed, QStringLiteral("没有取消勾选任何行")); !refusal.isEmpty()) {
+  if (const QString refusal = RefusalOf(typed, nothing); !refusal.isEmpty()) {
     status_->ShowNotice(refusal);
     return;
   }
@@ -223,15 +205,20 @@ void ListActions::UntickByKeyword() {
   {
     auto held = services_.HoldRows();
     keywordText = services_.GetEditText(Control::编辑框关键字);
-    result = UnselectByKeyword();
+    result = tick ? SelectByKeyword() : ::UntickByKeyword();
   }
   if (keywordText.empty()) {
-    status_->ShowNotice(QStringLiteral("关键字框是空的, 没有取消勾选任何行"));
+    status_->ShowNotice(QStringLiteral("关键字框是空的, ") + nothing);
     return;
   }
   const QString hint = SpellingHints(typed);
-  QString notice = QStringLiteral("按关键字取消勾选了 %1 行").arg(result.changed);
-  if (result.matched == 0 && hint.isEmpty()) notice += QStringLiteral(", 没有标题含这些关键字");
+  QString notice =
+      (tick ? QStringLiteral("关键字勾选了 %1 行") : QStringLiteral("按关键字取消勾选了 %1 行")).arg(result.changed);
+  if (result.matched == 0 && hint.isEmpty()) {
+    notice += QStringLiteral(", 没有标题含这些关键字");
+  } else if (tick && result.matched != result.changed) {
+    notice += QStringLiteral(" (标题含关键字的共 %1 行, 其余已勾选)").arg(result.matched);
+  }
   status_->ShowNotice(notice + hint);
 }
 

@@ -53,6 +53,9 @@ class ListActions : public QObject {
   static QString SuggestedExportPath();
 
  private:
+  // The keyword box's ticking or unticking, and what the status line says of it.
+  void KeywordTicking(bool tick);
+
   QtWindowServices& services_;
   AnswerListView* list_;
   RunStatus* status_;

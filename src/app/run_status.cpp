@@ -105,105 +105,114 @@ void RunStatus::UserActed() {
   Refresh();
 }
 
-void RunStatus::Take(std::vector<Report>& reports) {
-  for (const Report& report : reports) Apply(report);
+void RunStatus::Take(std::vector<TimedEvent>& events) {
+  boundary_ = false;
+  RunObserver& self = *this;
+  for (const TimedEvent& event : events) {
+    at_ = event.at;
+    event.event(self);
+  }
   // A run's start and end show at once; what lies between waits for the ticker.
-  const bool boundary = std::any_of(reports.begin(), reports.end(), [](const Report& r) {
-    return r.kind == Report::Kind::FetchStarted || r.kind == Report::Kind::FetchEnded ||
-           r.kind == Report::Kind::CheckStarted || r.kind == Report::Kind::CheckEnded ||
-           r.kind == Report::Kind::HideStarted || r.kind == Report::Kind::HideEnded;
-  });
-  if (boundary) Refresh();
+  if (boundary_) Refresh();
 }
 
-void RunStatus::Apply(const Report& r) {
-  using Kind = Report::Kind;
-  switch (r.kind) {
-    case Kind::FetchStarted:
-      // The rows are replaced: the old reasons belong to no row any more.
-      failures_.clear();
-      settled_.clear();
-      listGap_.clear();
-      progress_.FetchStarted(r.at);
-      RunStarted(r.at);
-      emit listReplaced();
-      break;
-    case Kind::FetchPage:
-      progress_.FetchPage(r.pageOffset, r.rows);
-      break;
-    case Kind::FetchRetry:
-      progress_.FetchRetry(r.pageOffset, r.attempt, r.at + r.wait);
-      break;
-    case Kind::FetchRequest:
-      progress_.FetchRequest(r.at);
-      break;
-    case Kind::FetchPageLost:
-      progress_.FetchPageLost({r.pageOffset, r.reason, r.unreadable});
-      break;
-    case Kind::FetchEnded:
-      progress_.FetchEnded(r.rows, r.at);
-      if (!FetchComplete(r.end, progress_.lostPages())) {
-        listGap_ = FromGbk(DescribeFetchOutcome(r.end, r.pageOffset, progress_.lostPages()));
-      }
-      RunEnded(FetchOutcomeText(r.end, r.pageOffset, progress_));
-      emit listReplaced();
-      break;
-    case Kind::CheckStarted:
-      progress_.CheckStarted(r.at);
-      RunStarted(r.at);
-      break;
-    case Kind::CheckEnded:
-      progress_.FetchEnded(r.rows, r.at);
-      RunEnded(FromGbk(DescribeCheckOutcome(r.end, r.pageOffset, progress_.lostPages(), r.rows, r.hidden)));
-      break;
-    case Kind::HideStarted:
-      progress_.HideStarted(r.rows, r.at);
-      // The pacing a hide uses is fixed when it starts.
-      autoSlow_ = CurrentHidePacing().mode == HidePacing::Mode::AutoSlow;
-      progress_.PlanPauses(PlannedPause(CurrentHidePacing()));
-      RunStarted(r.at);
-      break;
-    case Kind::HideRowStarted:
-      progress_.HideRowStarted(r.at);
-      break;
-    case Kind::HideRowFinished:
-      progress_.HideRowFinished(r.succeeded, r.at, r.failure);
-      settled_.erase(r.row);
-      if (r.succeeded) {
-        failures_.erase(r.row);
-      } else {
-        failures_[r.row] = r.failure;
-      }
-      break;
-    case Kind::HideCheckStarted:
-      progress_.HideCheckStarted(r.rows);
-      break;
-    case Kind::HideRowResent:
-      break;
-    case Kind::HideRowSettled:
-      progress_.HideRowSettled(r.how, r.succeeded, r.failure);
-      if (r.succeeded) {
-        failures_.erase(r.row);
-        settled_[r.row] = r.how;
-      } else {
-        failures_[r.row] = r.failure;
-      }
-      break;
-    case Kind::HideCheckEnded:
-      progress_.HideCheckEnded(r.check);
-      break;
-    case Kind::HidePause:
-      progress_.HidePause(r.at + r.wait, autoSlow_);
-      break;
-    case Kind::HideEnded:
-      progress_.HideEnded(r.hidden, r.failed, r.at);
-      hideStoppedByLogin_ = r.stopped && progress_.loginExpired();
-      RunEnded(HideOutcomeText(progress_, r.stopped, !listGap_.isEmpty()));
-      break;
-    case Kind::SessionKept:
-      sessionKept_ = FromGbk(DescribeSessionKept(r.reason));
-      break;
+void RunStatus::FetchStarted() {
+  // The rows are replaced: the old reasons belong to no row any more.
+  failures_.clear();
+  settled_.clear();
+  listGap_.clear();
+  progress_.FetchStarted(at_);
+  RunStarted(at_);
+  emit listReplaced();
+}
+
+void RunStatus::FetchPage(int pageOffset, int rows) {
+  progress_.FetchPage(pageOffset, rows);
+}
+
+void RunStatus::FetchRequest(int) {
+  progress_.FetchRequest(at_);
+}
+
+void RunStatus::FetchRetry(int pageOffset, int attempt, milliseconds wait) {
+  progress_.FetchRetry(pageOffset, attempt, at_ + wait);
+}
+
+void RunStatus::FetchPageLost(const LostPage& lost) {
+  progress_.FetchPageLost(lost);
+}
+
+void RunStatus::FetchEnded(FetchEnd end, int pageOffset, int rows) {
+  progress_.FetchEnded(rows, at_);
+  if (!FetchComplete(end, progress_.lostPages())) {
+    listGap_ = FromGbk(DescribeFetchOutcome(end, pageOffset, progress_.lostPages()));
   }
+  RunEnded(FetchOutcomeText(end, pageOffset, progress_));
+  emit listReplaced();
+}
+
+void RunStatus::CheckStarted() {
+  progress_.CheckStarted(at_);
+  RunStarted(at_);
+}
+
+void RunStatus::CheckEnded(FetchEnd end, int pageOffset, int listed, int marked) {
+  progress_.FetchEnded(listed, at_);
+  RunEnded(FromGbk(DescribeCheckOutcome(end, pageOffset, progress_.lostPages(), listed, marked)));
+}
+
+void RunStatus::HideStarted(int ticked) {
+  progress_.HideStarted(ticked, at_);
+  // The pacing a hide uses is fixed when it starts.
+  autoSlow_ = CurrentHidePacing().mode == HidePacing::Mode::AutoSlow;
+  progress_.PlanPauses(PlannedPause(CurrentHidePacing()));
+  RunStarted(at_);
+}
+
+void RunStatus::HideRowStarted(int) {
+  progress_.HideRowStarted(at_);
+}
+
+void RunStatus::HideRowFinished(int row, bool hidden, const TransferFailure& failure) {
+  progress_.HideRowFinished(hidden, at_, hidden ? TransferFailure() : failure);
+  settled_.erase(row);
+  if (hidden) {
+    failures_.erase(row);
+  } else {
+    failures_[row] = failure;
+  }
+}
+
+void RunStatus::HidePause(milliseconds pause) {
+  progress_.HidePause(at_ + pause, autoSlow_);
+}
+
+void RunStatus::HideCheckStarted(int rows) {
+  progress_.HideCheckStarted(rows);
+}
+
+void RunStatus::HideRowSettled(int row, Settlement how, bool hidden, const TransferFailure& failure) {
+  progress_.HideRowSettled(how, hidden, failure);
+  if (hidden) {
+    failures_.erase(row);
+    settled_[row] = how;
+  } else {
+    failures_[row] = failure;
+  }
+}
+
+void RunStatus::HideCheckEnded(const HideCheck& check) {
+  progress_.HideCheckEnded(check);
+}
+
+void RunStatus::HideEnded(int hidden, int failed, bool stopped) {
+  progress_.HideEnded(hidden, failed, at_);
+  hideStoppedByLogin_ = stopped && progress_.loginExpired();
+  RunEnded(HideOutcomeText(progress_, stopped, !listGap_.isEmpty()));
+}
+
+void RunStatus::SessionKept(const Text& host) {
+  sessionKept_ = FromGbk(DescribeSessionKept(host));
 }
 
 int RunStatus::RowsLeftByExpiredLogin() const {
@@ -217,6 +226,7 @@ int RunStatus::RowsLeftByExpiredLogin() const {
 }
 
 void RunStatus::RunStarted(TimePoint) {
+  boundary_ = true;
   hideStoppedByLogin_ = false;
   // A stop asked between the click and this report still stands.
   stopAsked_ = StopRequested();
@@ -232,6 +242,7 @@ void RunStatus::RunStarted(TimePoint) {
 }
 
 void RunStatus::RunEnded(const QString& outcome) {
+  boundary_ = true;
   stopAsked_ = false;
   ticker_.stop();
   if (stop_) stop_->hide();

@@ -20,8 +20,9 @@ class RowStore;
 
 // The strip below the buttons: one status line and, while a fetch or a hide
 // runs, a stop button beside it. It hears the runs through the RunObserver
-// seam: their reports come from the run's thread, are collected, and reach
-// this object queued on the GUI thread. It also keeps the reason of every row
+// seam: their reports come from the run's thread as they are, are collected,
+// and are made again on this object, queued on the GUI thread, where each
+// updates the run's progress and the line. It also keeps the reason of every row
 // that failed to hide, for the row's tooltip and the export.
 //
 // At rest the line shows the ticked rows and all rows, counted from the rows
@@ -34,7 +35,7 @@ class RunStatus;
 void AttachRunReports(RunStatus* receiver);
 void DetachRunReports(RunStatus* receiver);
 
-class RunStatus : public QObject {
+class RunStatus : public QObject, private RunObserver {
   Q_OBJECT
 
  public:
@@ -73,49 +74,32 @@ class RunStatus : public QObject {
   friend class RunReportRelay;
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // One report of a run, as the run's thread made it.
-  struct Report {
-    enum class Kind {
-      FetchStarted,
-      FetchPage,
-      FetchRetry,
-      FetchRequest,
-      FetchPageLost,
-      FetchEnded,
-      CheckStarted,
-      CheckEnded,
-      HideStarted,
-      HideRowStarted,
-      HideRowFinished,
-      HidePause,
-      HideEnded,
-      HideCheckStarted,
-      HideRowResent,
-      HideRowSettled,
-      HideCheckEnded,
-      SessionKept
-    };
-    Kind kind = Kind::FetchStarted;
-    TimePoint at{};
-    int row = 0;             // HideRowStarted/Finished: the row
-    int rows = 0;            // FetchPage/Ended: rows so far; HideStarted: rows ticked
-    int pageOffset = 0;      // FetchPage/Retry/Ended
-    int attempt = 0;         // FetchRetry
-    int hidden = 0;          // HideEnded; CheckEnded: rows marked
-    int failed = 0;          // HideEnded
-    bool succeeded = false;  // HideRowFinished: the row was hidden
-    bool stopped = false;    // HideEnded
-    FetchEnd end = FetchEnd::EndMarker;
-    std::chrono::milliseconds wait{0};       // FetchRetry, HidePause
-    RowFailure failure{};                    // HideRowFinished of a failed row
-    Text reason{};                           // FetchPageLost (GBK); SessionKept: the reply's host
-    int unreadable = 0;                      // FetchPageLost: answers of the page not read; 0: the whole page
-    Settlement how = Settlement::Unsettled;  // HideRowSettled
-    HideCheck check{};                       // HideCheckEnded
+  // A report as the run's thread made it, and when.
+  struct TimedEvent {
+    TimePoint at;
+    ForwardingObserver::Event event;
   };
+  // Makes each report again here, in the order the run made them.
+  void Take(std::vector<TimedEvent>& events);
 
-  void Take(std::vector<Report>& reports);
-  void Apply(const Report& report);
+  void FetchStarted() override;
+  void FetchPage(int pageOffset, int rows) override;
+  void FetchRequest(int pageOffset) override;
+  void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) override;
+  void FetchPageLost(const LostPage& lost) override;
+  void FetchEnded(FetchEnd end, int pageOffset, int rows) override;
+  void CheckStarted() override;
+  void CheckEnded(FetchEnd end, int pageOffset, int listed, int marked) override;
+  void HideStarted(int ticked) override;
+  void HideRowStarted(int row) override;
+  void HideRowFinished(int row, bool hidden, const TransferFailure& failure) override;
+  void HidePause(std::chrono::milliseconds pause) override;
+  void HideCheckStarted(int rows) override;
+  void HideRowSettled(int row, Settlement how, bool hidden, const TransferFailure& failure) override;
+  void HideCheckEnded(const HideCheck& check) override;
+  void HideEnded(int hidden, int failed, bool stopped) override;
+  void SessionKept(const Text& host) override;
+
   void RunStarted(TimePoint at);
   void RunEnded(const QString& outcome);
   void Refresh();
@@ -131,6 +115,8 @@ class RunStatus : public QObject {
   QTimer soon_;    // one refresh after changes at rest
 
   RunProgress progress_;
+  TimePoint at_{};         // when the report being made again was made
+  bool boundary_ = false;  // a run started or ended in the reports being taken
   bool stopAsked_ = false;
   bool hideStoppedByLogin_ = false;
   bool autoSlow_ = false;
@@ -138,7 +124,7 @@ class RunStatus : public QObject {
   QString sessionKept_;  // for the run's end: a reply tried to change the session
   QString listGap_;
   // Why each row failed or is unconfirmed, until a fetch replaces the rows or the row succeeds.
-  std::unordered_map<int, RowFailure> failures_;
+  std::unordered_map<int, TransferFailure> failures_;
   // How the rows the site's list settled as hidden came to be, for their tooltip.
   std::unordered_map<int, Settlement> settled_;
 };

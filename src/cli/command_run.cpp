@@ -118,6 +118,18 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     return incomplete;
   }
 
+  const int ticked = TickRows(ids);
+  if (ticked <= 0) {
+    report_.Note(Say(language, Msg::NothingTicked));
+    return incomplete;
+  }
+  if (const std::optional<int> exit = Ask(ticked, incomplete)) return *exit;
+  if (!RunHide()) return kExitSomeFailed;
+  return Summarize(complete);
+}
+
+int CommandRun::TickRows(const std::vector<std::string>& ids) {
+  const Language language = context_.language;
   int ticked = 0;
   if (options_.all) {
     ticked = TickAll(window_);
@@ -136,11 +148,11 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     report_.Note(Say(language, Msg::ExceptUnticked, {std::to_string(unticked)}));
     ticked -= unticked;
   }
-  if (ticked <= 0) {
-    report_.Note(Say(language, Msg::NothingTicked));
-    return incomplete;
-  }
+  return ticked;
+}
 
+std::optional<int> CommandRun::Ask(int ticked, int incomplete) {
+  const Language language = context_.language;
   if (options_.dryRun) {
     std::vector<MemoryWindowServices::Row> chosen;
     for (const auto& row : window_.Rows()) {
@@ -150,28 +162,34 @@ int CommandRun::Hide(const std::vector<std::string>& ids) {
     report_.Note(Say(language, Msg::DryRun, {std::to_string(ticked)}));
     return incomplete;
   }
-
-  if (!options_.yes) {
-    if (!context_.inIsTerminal) {
-      report_.Note(Say(language, Msg::NotATerminal, {std::to_string(ticked)}));
-      return kExitUsage;
-    }
-    if (!Confirm(ticked)) {
-      report_.Note(Say(language, Msg::NothingHidden));
-      return kExitDone;
-    }
+  if (options_.yes) return std::nullopt;
+  if (!context_.inIsTerminal) {
+    report_.Note(Say(language, Msg::NotATerminal, {std::to_string(ticked)}));
+    return kExitUsage;
   }
+  if (!Confirm(ticked)) {
+    report_.Note(Say(language, Msg::NothingHidden));
+    return kExitDone;
+  }
+  return std::nullopt;
+}
 
+bool CommandRun::RunHide() {
   if (options_.autoSlow) {
     SetHidePacing({HidePacing::Mode::AutoSlow, {}});
   } else if (options_.pace > 0) {
     SetHidePacing({HidePacing::Mode::Fixed, std::chrono::milliseconds(std::llround(options_.pace * 1000))});
   }
-  if (!TryBeginRun(RunKind::Hide)) return kExitSomeFailed;
+  if (!TryBeginRun(RunKind::Hide)) return false;
   if (Interrupted()) RequestStop();
   HideSelectedAnswers();
   EndRun();
+  return true;
+}
 
+int CommandRun::Summarize(bool complete) {
+  const Language language = context_.language;
+  const int incomplete = complete ? kExitDone : kExitSomeFailed;
   const auto result = report_.Hidden();
   const bool stopped = result.stopped || Interrupted();
   const int notSent = result.asked - result.hidden - result.failed - result.unconfirmed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ class CommandRun {
  private:
   // The list as the fetch leaves it; false when it was stopped.
   bool Fetch();
+  // Hide's steps after the list: tick the rows the options pick (the count
+  // ticked), ask (an exit code when the hide goes no further), run it (false
+  // when another run holds the program), and the summary (the exit code).
+  int TickRows(const std::vector<std::string>& ids);
+  std::optional<int> Ask(int ticked, int incomplete);
+  bool RunHide();
+  int Summarize(bool complete);
   bool Confirm(int ticked);
   // Hands the listing to standard output or writes it whole to the file.
   bool Deliver(const std::string& listing);

@@ -116,7 +116,7 @@ int TickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8
 
 int UntickByKeywords(MemoryWindowServices& window, const std::string& keywordsUtf8) {
   window.SetEditText(Control::编辑框关键字, GbkFromUtf8(keywordsUtf8));
-  return UnselectByKeyword().changed;
+  return UntickByKeyword().changed;
 }
 
 int TickAll(MemoryWindowServices& window) {

@@ -225,7 +225,7 @@ void TerminalReport::RowLineLocked(int row, const Text& status, const Text& why)
   DrawProgressLocked();
 }
 
-void TerminalReport::HideRowFinished(int row, bool hidden, const RowFailure& failure) {
+void TerminalReport::HideRowFinished(int row, bool hidden, const TransferFailure& failure) {
   const Text status = hidden                ? fixed::StatusHidden()
                       : failure.unconfirmed ? fixed::StatusUnconfirmed()
                                             : fixed::StatusHideFailed();
@@ -243,7 +243,7 @@ void TerminalReport::HideCheckStarted(int rows) {
   Note(Say(language_, Msg::CheckingUnconfirmed, {std::to_string(rows)}));
 }
 
-void TerminalReport::HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) {
+void TerminalReport::HideRowSettled(int row, Settlement how, bool hidden, const TransferFailure& failure) {
   std::lock_guard lock(mutex_);
   progress_.HideRowSettled(how, hidden, failure);
   if (hidden) {

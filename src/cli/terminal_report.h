@@ -36,10 +36,10 @@ class TerminalReport : public RunObserver {
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override;
   void HideStarted(int ticked) override;
   void HideRowStarted(int row) override;
-  void HideRowFinished(int row, bool hidden, const RowFailure& failure) override;
+  void HideRowFinished(int row, bool hidden, const TransferFailure& failure) override;
   void HidePause(std::chrono::milliseconds pause) override;
   void HideCheckStarted(int rows) override;
-  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override;
+  void HideRowSettled(int row, Settlement how, bool hidden, const TransferFailure& failure) override;
   void HideCheckEnded(const HideCheck& check) override;
   void HideEnded(int hidden, int failed, bool stopped) override;
   void SessionKept(const Text& host) override;

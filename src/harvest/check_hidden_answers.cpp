@@ -43,20 +43,11 @@ ListedAnswers ReadListedAnswers() {
   PageWalk walk;
   std::unordered_set<Text>& listed = result.ids;
   bool lostAny = false;
-  FetchEnd end = FetchEnd::EndMarker;
-  for (;;) {
-    if (StopRequested()) {
-      end = FetchEnd::Stopped;
-      break;
-    }
-    const int pageOffset = walk.pageOffset();
-    Observer().FetchPage(pageOffset, static_cast<int>(listed.size()));
+  // Each page: the end it brings the walk to, or none to go on.
+  const auto readPage = [&](int pageOffset) -> std::optional<FetchEnd> {
     const PageRead page = ReadAnswerPage(pageOffset);
-    if (page.kind == PageRead::Kind::EndMarker) break;
-    if (const auto readEnd = WalkEndOf(page)) {
-      end = *readEnd;
-      break;
-    }
+    if (page.kind == PageRead::Kind::EndMarker) return FetchEnd::EndMarker;
+    if (const auto readEnd = WalkEndOf(page)) return readEnd;
     if (page.kind == PageRead::Kind::Lost) {
       lostAny = true;
       result.lost.push_back({pageOffset, page.reason});
@@ -75,11 +66,9 @@ ListedAnswers ReadListedAnswers() {
       listed.insert(answers.ids.begin(), answers.ids.end());
       listed.insert(answers.unreadableIds.begin(), answers.unreadableIds.end());
     }
-    if (const auto walkEnd = walk.Advance(answers)) {
-      end = *walkEnd;
-      break;
-    }
-  }
+    return walk.Advance(answers);
+  };
+  const FetchEnd end = walk.Walk([&] { return static_cast<int>(listed.size()); }, readPage);
 
   result.end = end;
   result.pageOffset = walk.pageOffset();

@@ -28,16 +28,10 @@ void FetchAllAnswers() {
 
   PageWalk walk;
   int appended = 0;
-  FetchEnd end = FetchEnd::EndMarker;
-  for (;;) {
-    if (StopRequested()) {
-      end = FetchEnd::Stopped;
-      break;
-    }
-    const int pageOffset = walk.pageOffset();
-    Observer().FetchPage(pageOffset, appended);
+  // Each page: the end it brings the walk to, or none to go on.
+  const auto readPage = [&](int pageOffset) -> std::optional<FetchEnd> {
     const PageRead first = ReadAnswerPage(pageOffset, PageUse::EndMarkerOnly);
-    if (first.kind == PageRead::Kind::EndMarker) break;
+    if (first.kind == PageRead::Kind::EndMarker) return FetchEnd::EndMarker;
 
     // The page is read a second time for its rows, as the site expects.
     PageRead page = first;
@@ -45,10 +39,7 @@ void FetchAllAnswers() {
     // A page cut off by a stop is not taken: it may end anywhere. Nothing
     // came back try after try, or the login page: asking on would only keep
     // the buttons disabled.
-    if (const auto readEnd = WalkEndOf(page)) {
-      end = *readEnd;
-      break;
-    }
+    if (const auto readEnd = WalkEndOf(page)) return readEnd;
     if (page.kind == PageRead::Kind::Lost) Observer().FetchPageLost({pageOffset, page.reason});
     // The answers read are taken; the rest are lost as a page is.
     if (page.answers.unreadable > 0) Observer().FetchPageLost({pageOffset, page.reason, page.answers.unreadable});
@@ -66,12 +57,9 @@ void FetchAllAnswers() {
       }
     }
     SetCaption(Control::分组框1, fixed::GroupCaptionPrefix() + DecimalText(ListRowCount(kList)) + ")");
-
-    if (const auto walkEnd = walk.Advance(answers)) {
-      end = *walkEnd;
-      break;
-    }
-  }
+    return walk.Advance(answers);
+  };
+  const FetchEnd end = walk.Walk([&] { return appended; }, readPage);
 
   SetEnabled(Control::按钮获取所有回答记录, true);
   SetEnabled(Control::按钮隐藏选中回答记录, true);

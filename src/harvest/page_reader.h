@@ -4,6 +4,7 @@
 // shared by the fetch, which fills the list, and the check, which only looks.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,12 @@ class PageWalk {
   // After a page's answers were taken: the end the walk comes to, or none and
   // the offset moved on to the next page.
   std::optional<FetchEnd> Advance(const PageAnswers& answers);
+  // Goes through the pages from this one until an end: before each page a stop
+  // ends the walk (Stopped), and the page is reported (FetchPage, with
+  // `rowsSoFar()`); `readPage` reads the page at the offset and returns the
+  // end it came to (Advance's included), or none to go on.
+  FetchEnd Walk(const std::function<int()>& rowsSoFar,
+                const std::function<std::optional<FetchEnd>(int32_t pageOffset)>& readPage);
 
  private:
   int32_t pageOffset_ = 0;

@@ -35,10 +35,10 @@ std::chrono::milliseconds PaceKeeper::PauseBeforeNext() const {
   return pause < kLongestSlowPause ? pause : kLongestSlowPause;
 }
 
-void PaceKeeper::Record(bool hidden, const RowFailure& failure) {
+void PaceKeeper::Record(bool hidden, const TransferFailure& failure) {
   if (hidden) {
     refusalsInARow_ = 0;
-  } else if (failure.kind == RowFailure::Kind::Reply || failure.kind == RowFailure::Kind::Redirected) {
+  } else if (failure.kind == TransferFailure::Kind::Reply || failure.kind == TransferFailure::Kind::Redirected) {
     // The site answered and said no: it may be pushing back.
     ++refusalsInARow_;
   }

@@ -42,7 +42,7 @@ class PaceKeeper {
   // The pause before the next request (the first request of a run has none).
   std::chrono::milliseconds PauseBeforeNext() const;
   // The outcome of a request that was sent.
-  void Record(bool hidden, const RowFailure& failure);
+  void Record(bool hidden, const TransferFailure& failure);
 
  private:
   HidePacing pacing_;

@@ -12,6 +12,7 @@
 #include "platform/site_config.h"
 #include "platform/window_services.h"
 #include "report/outcome_words.h"
+#include "report/reply_judge.h"
 #include "run/run_clock.h"
 #include "run/run_control.h"
 #include "run/run_observer.h"
@@ -31,7 +32,7 @@ enum class Verdict {
 
 struct HideReply {
   Verdict verdict = Verdict::Failed;
-  RowFailure failure;
+  TransferFailure failure;
   // The site answered with its refusal, as it answers a repeated hide: the
   // answer may have been hidden before, which the list can tell.
   bool refusal = false;
@@ -93,7 +94,8 @@ HideReply HideAnswer(const Text& answerId, const Text& checkCode) {
   }
   result.failure = FailureOf(outcome, reply, url);
   if (whole) {
-    result.refusal = fromSite && result.failure.kind == RowFailure::Kind::Reply && !HideRefusalNumber(reply).empty();
+    result.refusal =
+        fromSite && result.failure.kind == TransferFailure::Kind::Reply && !HideRefusalNumber(reply).empty();
     return result;
   }
   if (MayHaveBeenTaken(outcome)) {
@@ -118,7 +120,7 @@ struct Unsettled {
   int row = 0;
   Text answerId;
   Text checkCode;
-  RowFailure failure;
+  TransferFailure failure;
   bool refusal = false;
 };
 
@@ -138,7 +140,7 @@ void MarkHidden(int row) {
 // sent once more, on a new connection, and judged as any reply. Without the
 // whole list nothing is marked.
 void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper& pace,
-                          const std::optional<RowFailure>& loginExpired) {
+                          const std::optional<TransferFailure>& loginExpired) {
   Observer().HideCheckStarted(static_cast<int>(rows.size()));
   const ListedAnswers list = ReadListedAnswers();
   HideCheck check;
@@ -159,7 +161,7 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
   }
 
   // A run stopped by the login page sends nothing more: each request would meet it again.
-  std::optional<RowFailure> noMoreSending = loginExpired;
+  std::optional<TransferFailure> noMoreSending = loginExpired;
   std::map<Text, HideReply> resentById;
   for (Unsettled& unsettled : rows) {
     const int row = unsettled.row;
@@ -182,16 +184,16 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
     // Still listed after a refusal: the refusal stands.
     if (unsettled.refusal) continue;
     if (!noMoreSending && StopRequested()) {
-      noMoreSending = RowFailure();
-      noMoreSending->kind = RowFailure::Kind::Stopped;
+      noMoreSending = TransferFailure();
+      noMoreSending->kind = TransferFailure::Kind::Stopped;
     }
     if (!noMoreSending) {
       const auto pause = pace.PauseBeforeNext();
       if (pause.count() > 0) {
         Observer().HidePause(pause);
         if (!RunTime().Wait(pause)) {
-          noMoreSending = RowFailure();
-          noMoreSending->kind = RowFailure::Kind::Stopped;
+          noMoreSending = TransferFailure();
+          noMoreSending->kind = TransferFailure::Kind::Stopped;
         }
       }
     }
@@ -199,7 +201,7 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
     // Unticked since: the user no longer asks for it, and the list says it
     // was not hidden.
     if (!noMoreSending && ListGetRowCheck(kList, row) != 1) {
-      RowFailure failure = unsettled.failure;
+      TransferFailure failure = unsettled.failure;
       failure.stillListed = true;
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
       ++tally.failed;
@@ -208,7 +210,7 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
     }
     if (noMoreSending) {
       // The list says it was not hidden; it is not sent again.
-      RowFailure failure = *noMoreSending;
+      TransferFailure failure = *noMoreSending;
       failure.stillListed = true;
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
       ++tally.failed;
@@ -245,7 +247,7 @@ void SettleAgainstTheList(std::vector<Unsettled>& rows, Tally& tally, PaceKeeper
     }
     ShowProgress();
     Observer().HideRowSettled(row, Settlement::Resent, again.verdict == Verdict::Hidden, again.failure);
-    if (again.failure.kind == RowFailure::Kind::LoginPage) noMoreSending = again.failure;
+    if (again.failure.kind == TransferFailure::Kind::LoginPage) noMoreSending = again.failure;
   }
   Observer().HideCheckEnded(check);
 }
@@ -269,7 +271,7 @@ void HideSelectedAnswers() {
   // A request went out since the last pause: the next one may have to wait.
   bool owePause = false;
   bool stopped = false;
-  std::optional<RowFailure> loginExpired;
+  std::optional<TransferFailure> loginExpired;
   Tally tally;
   std::vector<Unsettled> unsettled;
   // Not a slip: the count is read a second time when there are rows, and the
@@ -292,8 +294,8 @@ void HideSelectedAnswers() {
     if (answerId.empty() || checkCode.empty()) {
       ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
       ++tally.failed;
-      RowFailure missing;
-      missing.kind = RowFailure::Kind::MissingIdOrCode;
+      TransferFailure missing;
+      missing.kind = TransferFailure::Kind::MissingIdOrCode;
       Observer().HideRowFinished(row, false, missing);
       continue;
     }
@@ -312,7 +314,7 @@ void HideSelectedAnswers() {
     }
     owePause = true;
     HideReply reply = HideAnswer(answerId, checkCode);
-    RowFailure& failure = reply.failure;
+    TransferFailure& failure = reply.failure;
     const bool ok = reply.verdict == Verdict::Hidden;
     pace.Record(ok, failure);
     switch (reply.verdict) {
@@ -325,20 +327,20 @@ void HideSelectedAnswers() {
         failure.confirmedBefore = ListGetCellText(kList, row, 4) == fixed::StatusHidden();
         ListSetCellText(kList, row, 4, fixed::StatusHideFailed());
         ++tally.failed;
-        if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
+        if (failure.kind == TransferFailure::Kind::Stopped) stopped = true;
         if (reply.refusal) unsettled.push_back({row, answerId, checkCode, failure, true});
         break;
       case Verdict::Unconfirmed:
         ListSetCellText(kList, row, 4, UnconfirmedStatus(failure));
         ++tally.unconfirmed;
-        if (failure.kind == RowFailure::Kind::Stopped) stopped = true;
+        if (failure.kind == TransferFailure::Kind::Stopped) stopped = true;
         unsettled.push_back({row, answerId, checkCode, failure, false});
         break;
     }
     ShowProgress();
     Observer().HideRowFinished(row, ok, failure);
     // Without a login every further request meets the login page too: the run stops as a stop does.
-    if (failure.kind == RowFailure::Kind::LoginPage) {
+    if (failure.kind == TransferFailure::Kind::LoginPage) {
       stopped = true;
       loginExpired = failure;
       break;

@@ -1,8 +1,7 @@
 #include "report/outcome_words.h"
 
-#include <optional>
-
 #include "net/url_parts.h"
+#include "report/reply_judge.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -37,17 +36,6 @@ Text Gbk(const char* utf8) {
 // "host" of "scheme://user@host:port/path" ("[::1]" for an IPv6 one).
 Text HostOfAddress(const Text& url) {
   return inet::HostOfAddress(url);
-}
-
-// The path of "scheme://host:port/path?query", or of "/path?query".
-Text PathOfAddress(const Text& url) {
-  Text path = "/";
-  if (!url.empty() && url.front() == '/') {
-    path = url;
-  } else if (const std::optional<inet::UrlParts> parts = inet::ParseUrl(url)) {
-    path = parts->pathAndQuery;
-  }
-  return path.substr(0, path.find_first_of("?#"));
 }
 
 // Blanks of any kind, line breaks included, as one space; none at either end.
@@ -109,8 +97,8 @@ Text NextStepForStatus(long status) {
 }
 
 // Why the row failed this time, without what came before.
-Text ReasonThisTime(const RowFailure& failure) {
-  using Kind = RowFailure::Kind;
+Text ReasonThisTime(const TransferFailure& failure) {
+  using Kind = TransferFailure::Kind;
   switch (failure.kind) {
     case Kind::None:
       return {};
@@ -150,8 +138,8 @@ Text ReasonThisTime(const RowFailure& failure) {
 }
 
 // What happened to a request that got no whole reply, in a few words.
-Text UnconfirmedCause(const RowFailure& failure) {
-  using Kind = RowFailure::Kind;
+Text UnconfirmedCause(const TransferFailure& failure) {
+  using Kind = TransferFailure::Kind;
   switch (failure.kind) {
     case Kind::TimedOut:
       return Seconds(failure.seconds) + Gbk(" 秒内网站没有回应");
@@ -164,7 +152,7 @@ Text UnconfirmedCause(const RowFailure& failure) {
   }
 }
 
-Text DescribeUnconfirmed(const RowFailure& failure) {
+Text DescribeUnconfirmed(const TransferFailure& failure) {
   Text text = UnconfirmedStatus(failure);
   if (failure.resent) {
     return text + Gbk("; 第一次也没有完整回复, 网站的列表中仍有这条回答, 已再发送一次; 可用 核对是否已隐藏 核对");
@@ -180,7 +168,7 @@ Text DescribeSessionKept(const Text& host) {
   return Gbk("来自 ") + host + Gbk(" 的回复试图更换登录会话, 已忽略; 本次一直使用登录时的会话");
 }
 
-Text UnconfirmedStatus(const RowFailure& failure) {
+Text UnconfirmedStatus(const TransferFailure& failure) {
   return fixed::StatusUnconfirmed() + ": " + UnconfirmedCause(failure) + fixed::StatusUnconfirmedEnd();
 }
 
@@ -209,40 +197,7 @@ Text DescribeHideCheck(const HideCheck& check) {
   return Gbk("网站的列表未能完整读取, 没有核对: ") + DescribeFetchOutcome(check.end, check.pageOffset, check.lost);
 }
 
-Text HideRefusalNumber(const Text& reply) {
-  // " { "errorNo" : "2" ,"data" : {  } }": blanks may vary, the number is quoted or not.
-  size_t at = reply.find_first_not_of(" \t\r\n");
-  if (at == Text::npos || reply[at] != '{') return {};
-  at = reply.find("\"errorNo\"", at);
-  if (at == Text::npos) return {};
-  at = reply.find_first_not_of(" \t\r\n", at + 9);
-  if (at == Text::npos || reply[at] != ':') return {};
-  at = reply.find_first_not_of(" \t\r\n\"", at + 1);
-  if (at == Text::npos) return {};
-  const size_t end = reply.find_first_not_of("0123456789-", at);
-  const Text number = reply.substr(at, end == Text::npos ? Text::npos : end - at);
-  if (number.empty() || number == "0") return {};
-  return number;
-}
-
-bool IsLoginPage(const Text& finalUrl, const Text& reply) {
-  if (!finalUrl.empty() && PathOfAddress(finalUrl).rfind("/passport", 0) == 0) return true;
-  // The site's login hosts, whatever the path there.
-  const Text host = HostOfAddress(finalUrl);
-  for (const char* loginHost : {"passport.baidu.com", "wappass.baidu.com"}) {
-    if (host == loginHost) return true;
-  }
-  // Every page read goes through here. A list page that also carries a login
-  // box of its own (answers or the end marker beside a password field) is
-  // still the list; its first answer comes early, so that is looked for first.
-  if (reply.find(fixed::AnswerIdLeft()) != Text::npos || FindText(reply, fixed::EndMarker()) != -1) return false;
-  if (reply.find("assword") == Text::npos && reply.find("ASSWORD") == Text::npos) return false;
-  const Text lower = AsciiLower(reply);
-  const size_t form = lower.find("<form");
-  return form != Text::npos && lower.find("type=\"password\"", form) != Text::npos;
-}
-
-Text DescribeFailure(const RowFailure& failure) {
+Text DescribeFailure(const TransferFailure& failure) {
   if (failure.unconfirmed) return DescribeUnconfirmed(failure);
   Text reason = ReasonThisTime(failure);
   if (reason.empty()) return reason;
@@ -255,7 +210,7 @@ Text DescribeFailure(const RowFailure& failure) {
   return reason;
 }
 
-Text DescribeFailureInFull(const RowFailure& failure) {
+Text DescribeFailureInFull(const TransferFailure& failure) {
   Text full = DescribeFailure(failure);
   if (failure.status != 0) full += Gbk("\nHTTP 状态: ") + DecimalText(failure.status);
   if (!failure.address.empty()) full += Gbk("\n地址: ") + failure.address;
@@ -334,56 +289,4 @@ Text DescribeCheckOutcome(FetchEnd end, int pageOffset, const std::vector<LostPa
 
 bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost) {
   return end == FetchEnd::EndMarker && lost.empty();
-}
-
-RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url) {
-  using Kind = TransferOutcome::Kind;
-  RowFailure failure;
-  switch (outcome.kind) {
-    case Kind::Stopped:
-      failure.kind = RowFailure::Kind::Stopped;
-      break;
-    case Kind::Certificate:
-      failure.kind = RowFailure::Kind::Certificate;
-      failure.address = HostOfAddress(outcome.finalUrl.empty() ? url : outcome.finalUrl);
-      break;
-    case Kind::TimedOut:
-      failure.kind = RowFailure::Kind::TimedOut;
-      failure.seconds = static_cast<double>(outcome.elapsed.count()) / 1000.0;
-      break;
-    case Kind::Refused:
-      failure.kind = RowFailure::Kind::Refused;
-      break;
-    case Kind::Reset:
-      failure.kind = RowFailure::Kind::Reset;
-      break;
-    case Kind::NameLookup:
-      failure.kind = RowFailure::Kind::NameLookup;
-      break;
-    case Kind::Answered:
-      failure.status = outcome.status;
-      failure.reply = reply.substr(0, RowFailure::kKeptReplyBytes);
-      if (outcome.redirects > 0 && outcome.finalUrl != url) {
-        failure.address = outcome.finalUrl;
-      } else if (!outcome.location.empty()) {
-        failure.address = outcome.location;
-      }
-      if (IsLoginPage(failure.address, reply)) {
-        failure.kind = RowFailure::Kind::LoginPage;
-      } else if (!failure.address.empty()) {
-        failure.kind = RowFailure::Kind::Redirected;
-      } else {
-        failure.kind = RowFailure::Kind::Reply;
-      }
-      break;
-    // Only a page read meets these two (a hide's redirects are upgraded to
-    // https, and its size limit reads as Failed); the page words them itself.
-    case Kind::InsecureRedirect:
-    case Kind::TooLarge:
-    case Kind::None:
-    case Kind::Failed:
-      failure.kind = RowFailure::Kind::NoReply;
-      break;
-  }
-  return failure;
 }

@@ -4,20 +4,19 @@
 
 #include <vector>
 
-#include "net/transfer_outcome.h"
 #include "run/run_observer.h"
 #include "text/gbk_text.h"
 
-// The words for how a run and its requests ended, shared by both front ends,
-// and the failure a transfer's outcome stands for.
+// The words for how a run and its requests ended, shared by both front ends.
+// What a reply means is judged in report/reply_judge.h.
 
 // The reason in words (GBK), one short line for a tooltip and the terminal:
 // what happened, the page's title or first line of text, and what to do next
 // where there is something to do.
-Text DescribeFailure(const RowFailure& failure);
+Text DescribeFailure(const TransferFailure& failure);
 // The reason and everything known about the reply, the whole reply included
 // (GBK, several lines): for the clipboard and the export.
-Text DescribeFailureInFull(const RowFailure& failure);
+Text DescribeFailureInFull(const TransferFailure& failure);
 // The status line's words for a fetch's end (GBK).
 Text DescribeFetchEnd(FetchEnd end, int pageOffset);
 // The same, and whether pages were lost on the way: a list with a lost page
@@ -34,25 +33,10 @@ bool FetchComplete(FetchEnd end, const std::vector<LostPage>& lost);
 Text DescribeSessionKept(const Text& host);
 
 // The status of a row whose hide got no whole reply: "未确认: 连接被重置, 网站可能已隐藏".
-Text UnconfirmedStatus(const RowFailure& failure);
+Text UnconfirmedStatus(const TransferFailure& failure);
 // The status reads as unconfirmed (any cause).
 bool IsUnconfirmedStatus(const Text& status);
 // Why a row reads 隐藏成功 when the site's list, not its reply, settled it.
 Text DescribeSettlement(Settlement how);
 // Why the list read at the end of a hide settled nothing (GBK); empty when it was read whole.
 Text DescribeHideCheck(const HideCheck& check);
-// The number of the site's JSON refusal of a hide ("{ "errorNo" : "2" ,...}"
-// gives "2"); empty when the reply is no such refusal. The site answers a
-// repeated hide this way.
-Text HideRefusalNumber(const Text& reply);
-
-// The site's login page: a final address whose path starts with "/passport"
-// (where the site sends a visitor without a valid login) or whose host is
-// one of the site's login hosts (passport.baidu.com, wappass.baidu.com; the
-// host as the URL parser reads it, user-info and all), or a page that holds
-// the login form (a form with a password field).
-bool IsLoginPage(const Text& finalUrl, const Text& reply);
-
-// Why a reply other than the confirmation came to a request for `url`, from
-// the reply and how the transfer ended.
-RowFailure FailureOf(const TransferOutcome& outcome, const Text& reply, const Text& url);

@@ -59,7 +59,7 @@ void RunProgress::HideRowStarted(TimePoint at) {
   rowStarted_ = at;
 }
 
-void RunProgress::HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure) {
+void RunProgress::HideRowFinished(bool hidden, TimePoint at, const TransferFailure& failure) {
   ++(hidden ? hidden_ : failure.unconfirmed ? unconfirmed_ : failed_);
   lastFinished_ = at;
   if (rowStarted_ != TimePoint{}) {
@@ -69,7 +69,7 @@ void RunProgress::HideRowFinished(bool hidden, TimePoint at, const RowFailure& f
     requestTime_ += std::max(Duration(0), std::chrono::duration_cast<Duration>(at - sent));
   }
   if (!hidden && failure.confirmedBefore) ++failedConfirmedBefore_;
-  loginExpired_ = failure.kind == RowFailure::Kind::LoginPage;
+  loginExpired_ = failure.kind == TransferFailure::Kind::LoginPage;
 }
 
 bool RunProgress::Waiting(TimePoint now, TimePoint* since) const {
@@ -102,7 +102,7 @@ void RunProgress::HideCheckStarted(int rows) {
   page_ = 1;
 }
 
-void RunProgress::HideRowSettled(Settlement how, bool hidden, const RowFailure& failure) {
+void RunProgress::HideRowSettled(Settlement how, bool hidden, const TransferFailure& failure) {
   if (how == Settlement::Unsettled) return;
   // Where the row was counted until now.
   if (how == Settlement::HiddenBefore) {
@@ -116,7 +116,7 @@ void RunProgress::HideRowSettled(Settlement how, bool hidden, const RowFailure& 
   if (how == Settlement::Unlisted || how == Settlement::HiddenBefore) ++confirmedByList_;
   if (how == Settlement::HiddenBefore) ++hiddenBefore_;
   if (how == Settlement::Resent) ++resent_;
-  if (failure.kind == RowFailure::Kind::LoginPage) loginExpired_ = true;
+  if (failure.kind == TransferFailure::Kind::LoginPage) loginExpired_ = true;
 }
 
 void RunProgress::HideCheckEnded(const HideCheck& check) {

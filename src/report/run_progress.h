@@ -27,7 +27,7 @@ class RunProgress {
 
   void HideStarted(int ticked, TimePoint at);
   void HideRowStarted(TimePoint at = {});
-  void HideRowFinished(bool hidden, TimePoint at, const RowFailure& failure = {});
+  void HideRowFinished(bool hidden, TimePoint at, const TransferFailure& failure = {});
   // `slowingDown`: the pause is the slowing mode's answer to refusals, not a fixed interval.
   void HidePause(TimePoint pauseEnds, bool slowingDown = false);
   // A paced run waits `each` before every request but its first (after HideStarted).
@@ -35,7 +35,7 @@ class RunProgress {
   void HideEnded(int hidden, int failed, TimePoint at);
   // The end of a hide settling its unclear rows against the site's list.
   void HideCheckStarted(int rows);
-  void HideRowSettled(Settlement how, bool hidden, const RowFailure& failure = {});
+  void HideRowSettled(Settlement how, bool hidden, const TransferFailure& failure = {});
   void HideCheckEnded(const HideCheck& check);
 
   Phase phase() const { return phase_; }

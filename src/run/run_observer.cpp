@@ -16,47 +16,33 @@ RunObserver& Installed() {
 
 // Passes every report on, and first the news that the transport refused a
 // reply's try at the session (it happens on whichever thread made the
-// request; it is told on the run's own, with the run's next report).
-class RunReports : public RunObserver {
+// request; it is told on the run's own, with the run's next report that is
+// not a start, which would wipe it).
+class RunReports : public ForwardingObserver {
  public:
-  void FetchStarted() override { Installed().FetchStarted(); }
   void FetchPage(int pageOffset, int rows) override {
     TellSessionKept();
-    Installed().FetchPage(pageOffset, rows);
+    ForwardingObserver::FetchPage(pageOffset, rows);
   }
-  void FetchRequest(int pageOffset) override { Installed().FetchRequest(pageOffset); }
-  void FetchRetry(int pageOffset, int attempt, std::chrono::milliseconds wait) override {
-    Installed().FetchRetry(pageOffset, attempt, wait);
-  }
-  void FetchPageLost(const LostPage& lost) override { Installed().FetchPageLost(lost); }
   void FetchEnded(FetchEnd end, int pageOffset, int rows) override {
     TellSessionKept();
-    Installed().FetchEnded(end, pageOffset, rows);
+    ForwardingObserver::FetchEnded(end, pageOffset, rows);
   }
-  void CheckStarted() override { Installed().CheckStarted(); }
   void CheckEnded(FetchEnd end, int pageOffset, int listed, int marked) override {
     TellSessionKept();
-    Installed().CheckEnded(end, pageOffset, listed, marked);
+    ForwardingObserver::CheckEnded(end, pageOffset, listed, marked);
   }
-  void HideStarted(int ticked) override { Installed().HideStarted(ticked); }
-  void HideRowStarted(int row) override { Installed().HideRowStarted(row); }
-  void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {
+  void HideRowFinished(int row, bool hidden, const TransferFailure& failure) override {
     TellSessionKept();
-    Installed().HideRowFinished(row, hidden, failure);
+    ForwardingObserver::HideRowFinished(row, hidden, failure);
   }
-  void HidePause(std::chrono::milliseconds pause) override { Installed().HidePause(pause); }
-  void HideCheckStarted(int rows) override { Installed().HideCheckStarted(rows); }
-  void HideRowResent(int row) override { Installed().HideRowResent(row); }
-  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override {
-    TellSessionKept();
-    Installed().HideRowSettled(row, how, hidden, failure);
-  }
-  void HideCheckEnded(const HideCheck& check) override { Installed().HideCheckEnded(check); }
   void HideEnded(int hidden, int failed, bool stopped) override {
     TellSessionKept();
-    Installed().HideEnded(hidden, failed, stopped);
+    ForwardingObserver::HideEnded(hidden, failed, stopped);
   }
-  void SessionKept(const Text& host) override { Installed().SessionKept(host); }
+
+ protected:
+  void Forward(Event event) override { event(Installed()); }
 
  private:
   static void TellSessionKept() {

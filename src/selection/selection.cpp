@@ -59,7 +59,7 @@ KeywordTicks SelectByKeyword() {
   return result;
 }
 
-KeywordTicks UnselectByKeyword() {
+KeywordTicks UntickByKeyword() {
   KeywordTicks result;
   const Text keywordText = GetEditText(Control::编辑框关键字);
   const int t = ListRowCount(kList);

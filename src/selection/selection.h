@@ -31,7 +31,7 @@ KeywordTicks SelectByKeyword();
 // holds one of the keyword box's keywords and keeps the others. Sets
 // SelectionCount to the ticks that remain and shows them in the group caption,
 // as TickOnlyFailedRows does. An empty keyword box changes nothing.
-KeywordTicks UnselectByKeyword();
+KeywordTicks UntickByKeyword();
 
 // Ticks exactly the rows whose status reads "隐藏失败" and clears every other
 // tick, so that the next hide run retries just those. Sets SelectionCount and

@@ -17,6 +17,7 @@
 #include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
+#include "support/site_routing.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ TEST(CliSecureSiteTest, AListAndAHideSendNothingInClearText) {
   ASSERT_TRUE(site.StartTls());
   site.AddAccount(site::StandInSite::GenerateAccount("alice", "pw", 40));
   RawHttpServer plain(ScriptedReply::Answer("plain http"));
-  inet::Routing routing;
-  for (const char* host : {"zhidao.baidu.com", "wappass.baidu.com", "wapiknow.baidu.com"}) {
-    routing.connectTo.push_back(std::string(host) + ":443:127.0.0.1:" + std::to_string(site.TlsPort()));
-    routing.connectTo.push_back(std::string(host) + ":80:127.0.0.1:" + std::to_string(plain.Port()));
-  }
-  routing.trustedCertificatePem = site.CertificatePem();
-  inet::SetRouting(routing);
+  inet::SetRouting(RoutingToStandIn(site, plain.Port()));
 
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "quillmere-cli");  // no --site-host: the real site's addresses

@@ -29,8 +29,8 @@ TEST(TerminalReportTest, AFailedRowsReasonShowsTheSitesControlsAsEscapes) {
   std::ostringstream err;
   {
     TerminalReport report(window, out, err, false, Language::Chinese);
-    RowFailure failure;
-    failure.kind = RowFailure::Kind::Reply;
+    TransferFailure failure;
+    failure.kind = TransferFailure::Kind::Reply;
     failure.status = 200;
     // The words keep a GBK lead byte and the byte after it together, so an
     // ESC right after a lead byte comes through them.

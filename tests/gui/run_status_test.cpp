@@ -198,8 +198,8 @@ TEST_F(RunStatusTest, EscapeCutsARequestStalledOnTheSite) {
   // taken it; the others untouched.
   EXPECT_EQ(Statuses(),
             (std::vector<std::string>{"未确认: 已停止, 请求已发出, 网站可能已隐藏", "获取成功", "获取成功"}));
-  RowFailure stopped;
-  stopped.kind = RowFailure::Kind::Stopped;
+  TransferFailure stopped;
+  stopped.kind = TransferFailure::Kind::Stopped;
   stopped.unconfirmed = true;
   stopped.listUnread = true;
   EXPECT_EQ(ToolTip(0, 4), Utf8FromGbk(DescribeFailure(stopped)));
@@ -553,8 +553,8 @@ TEST(RunProgressWordsTest, TheEstimateNeverSaysNothingIsLeftAndAPauseSaysWhy) {
   p.HideStarted(10, t0);
   for (int row = 0; row < 3; ++row) {
     p.HideRowStarted(t0);
-    RowFailure refused;
-    refused.kind = RowFailure::Kind::Reply;
+    TransferFailure refused;
+    refused.kind = TransferFailure::Kind::Reply;
     p.HideRowFinished(false, t0, refused);
   }
   p.HideRowStarted(t0);

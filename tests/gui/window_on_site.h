@@ -36,11 +36,7 @@ class WindowOnSite : public ::testing::Test {
   static constexpr Control kList = Control::超级列表框1;
 
   void SetUp() override {
-    settings.emplace();
-    inet::EnsureReady();
-    ClearCookies();
-    ASSERT_TRUE(site.Start(0));
-    SetSite(LocalSiteConfig(site.Port()));
+    ASSERT_NO_FATAL_FAILURE(StartLocalSite(settings, site));
     SetBrowserOpener([](const Text&) {});
     SetHidePacing({});
     InstallWindowServices(&services);
@@ -63,8 +59,8 @@ class WindowOnSite : public ::testing::Test {
   void LogIn(const site::Account& account) { LogInTo(site, account); }
 
   QPushButton* Button(Control control) { return qobject_cast<QPushButton*>(services.Widget(control)); }
-  QPushButton* StopButton() { return window->findChild<QPushButton*>(QStringLiteral("按钮停止")); }
-  QLabel* StatusLabel() { return window->findChild<QLabel*>(QStringLiteral("状态行")); }
+  QPushButton* StopButton() { return window->findChild<QPushButton*>(QStringLiteral("stopButton")); }
+  QLabel* StatusLabel() { return window->findChild<QLabel*>(QStringLiteral("statusLine")); }
   RunStatus* Status() { return window->findChild<RunStatus*>(); }
   QAction* Action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
   AnswerListView* List() { return qobject_cast<AnswerListView*>(services.Widget(kList)); }

@@ -8,6 +8,7 @@
 #include "harvest/page_reader.h"
 #include "net/simple_get.h"
 #include "report/outcome_words.h"
+#include "report/reply_judge.h"
 #include "selection/selection.h"
 #include "site/site_pages.h"
 #include "support/raw_http_server.h"

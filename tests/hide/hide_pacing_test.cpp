@@ -16,19 +16,19 @@ std::vector<milliseconds> PausesFor(const HidePacing& pacing, const std::string&
   PaceKeeper keeper(pacing);
   std::vector<milliseconds> pauses;
   for (char c : outcomes) {
-    RowFailure failure;
+    TransferFailure failure;
     switch (c) {
       case 'r':
-        failure.kind = RowFailure::Kind::Reply;
+        failure.kind = TransferFailure::Kind::Reply;
         break;
       case 'd':
-        failure.kind = RowFailure::Kind::Redirected;
+        failure.kind = TransferFailure::Kind::Redirected;
         break;
       case 't':
-        failure.kind = RowFailure::Kind::TimedOut;
+        failure.kind = TransferFailure::Kind::TimedOut;
         break;
       case 'c':
-        failure.kind = RowFailure::Kind::Refused;
+        failure.kind = TransferFailure::Kind::Refused;
         break;
       default:
         break;

@@ -283,7 +283,7 @@ TEST_F(HideTest, TheLoginPageStopsTheRunAtTheRowThatMetIt) {
     EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[1])}));
     const auto rows = recorder.observer.Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::LoginPage);
+    EXPECT_EQ(rows[1].failure.kind, TransferFailure::Kind::LoginPage);
     const auto end = recorder.observer.HideEndSeen();
     ASSERT_TRUE(end);
     EXPECT_EQ(end->hidden, 1);
@@ -343,7 +343,7 @@ TEST_F(HideTest, StalledSiteTimesOutEveryRow) {
   site.ClearFaults();
   for (const auto& row : run.observer.Rows()) {
     EXPECT_TRUE(row.failure.unconfirmed);
-    EXPECT_EQ(row.failure.kind, RowFailure::Kind::TimedOut);
+    EXPECT_EQ(row.failure.kind, TransferFailure::Kind::TimedOut);
   }
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"隐藏成功", "获取成功", "隐藏成功"}));
   EXPECT_EQ(HideBodies(), (std::vector<std::string>{Body(account.answers[0]), Body(account.answers[2])}));
@@ -483,7 +483,7 @@ TEST_F(HideTest, StopCutsTheRequestInFlightAndSendsNoMore) {
   EXPECT_TRUE(RequestsTo("/uhome/answer").empty());
   auto rows = run.observer.Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::Stopped);
+  EXPECT_EQ(rows[1].failure.kind, TransferFailure::Kind::Stopped);
   EXPECT_TRUE(rows[1].failure.unconfirmed);
   auto end = run.observer.HideEndSeen();
   ASSERT_TRUE(end);
@@ -685,7 +685,7 @@ class HideFailureReasonTest : public ::testing::Test {
   }
 
   // One ticked row, hidden against `port`; the reason reported for it.
-  RowFailure HideOneRow(int port, const std::string& answerId = "123") {
+  TransferFailure HideOneRow(int port, const std::string& answerId = "123") {
     SetSite(LocalSiteConfig(port));
     window.ListDeleteAllRows(Control::超级列表框1);
     const int row = window.ListAppendRow(Control::超级列表框1, "1");
@@ -697,7 +697,7 @@ class HideFailureReasonTest : public ::testing::Test {
     HideSelectedAnswers();
     auto rows = observer.Rows();
     EXPECT_EQ(rows.size(), before + 1);
-    const RowFailure failure = rows.empty() ? RowFailure{} : rows.back().failure;
+    const TransferFailure failure = rows.empty() ? TransferFailure{} : rows.back().failure;
     // What got no whole reply is unconfirmed, not failed.
     EXPECT_EQ(window.Rows()[0].cells[4], failure.unconfirmed ? UnconfirmedStatus(failure) : fixed::StatusHideFailed());
     return failure;
@@ -712,7 +712,7 @@ class HideFailureReasonTest : public ::testing::Test {
     return n;
   }
 
-  static std::string Words(const RowFailure& failure) { return Utf8FromGbk(DescribeFailure(failure)); }
+  static std::string Words(const TransferFailure& failure) { return Utf8FromGbk(DescribeFailure(failure)); }
 
   SettingsScope settings;  // first made, last gone: puts back what the test changed
   MemoryWindowServices window;
@@ -720,20 +720,20 @@ class HideFailureReasonTest : public ::testing::Test {
 };
 
 TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
-  using Kind = RowFailure::Kind;
+  using Kind = TransferFailure::Kind;
   test_support::RawHttpServer server;
   NoListOn(server);
 
   server.SetReply(test_support::ScriptedReply::Answer(GbkFromUtf8("<html>服务器忙, 请稍后再试</html>"), {}, 500,
                                                       "Internal Server Error"));
-  RowFailure reply = HideOneRow(server.Port());
+  TransferFailure reply = HideOneRow(server.Port());
   EXPECT_EQ(reply.kind, Kind::Reply);
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(Words(reply), "网站回复 HTTP 500: 服务器忙, 请稍后再试; 稍后重试");
 
   // A long reply is told by its first line; the whole of it is kept.
   server.SetReply(test_support::ScriptedReply::Answer(GbkFromUtf8("第一行\r\n") + std::string(300, 'x')));
-  RowFailure longReply = HideOneRow(server.Port());
+  TransferFailure longReply = HideOneRow(server.Port());
   EXPECT_EQ(Words(longReply), "网站回复 HTTP 200: 第一行");
   EXPECT_EQ(longReply.reply, GbkFromUtf8("第一行\r\n") + std::string(300, 'x'));
 
@@ -741,14 +741,14 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
   test_support::RawHttpServer login(test_support::ScriptedReply::Answer("<html>login</html>"));
   server.SetReply(
       test_support::ScriptedReply::Answer("", "Location: " + login.Url("/passport?login") + "\r\n", 302, "Found"));
-  RowFailure redirected = HideOneRow(server.Port());
+  TransferFailure redirected = HideOneRow(server.Port());
   EXPECT_EQ(redirected.kind, Kind::LoginPage);
   EXPECT_EQ(redirected.address, login.Url("/passport?login"));
   EXPECT_EQ(Words(redirected), "登录已过期: 网站转到了登录页; 重新登录");
 
   // Sent on elsewhere: told with where to, and what to do.
   server.SetReply(test_support::ScriptedReply::Answer("", "Location: " + login.Url("/moved") + "\r\n", 302, "Found"));
-  RowFailure moved = HideOneRow(server.Port());
+  TransferFailure moved = HideOneRow(server.Port());
   EXPECT_EQ(moved.kind, Kind::Redirected);
   EXPECT_NE(Words(moved).find("/moved"), std::string::npos);
   EXPECT_NE(Words(moved).find("; 重新登录"), std::string::npos);
@@ -757,7 +757,7 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
   test_support::ScriptedReply reset = test_support::ScriptedReply::ResetMidBody("never sent", 0);
   reset.resetAfter = 0;
   server.SetReply(reset);
-  RowFailure wasReset = HideOneRow(server.Port());
+  TransferFailure wasReset = HideOneRow(server.Port());
   EXPECT_EQ(wasReset.kind, Kind::Reset);
   EXPECT_TRUE(wasReset.unconfirmed);
   EXPECT_EQ(Words(wasReset).rfind("未确认: 连接被重置, 网站可能已隐藏; 隐藏结束时读取网站的列表核对", 0), 0u)
@@ -765,7 +765,7 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
 
   server.SetReply(test_support::ScriptedReply::Stall());
   SetWebAccessDefaultTimeout(std::chrono::milliseconds(300));
-  RowFailure timedOut = HideOneRow(server.Port());
+  TransferFailure timedOut = HideOneRow(server.Port());
   EXPECT_EQ(timedOut.kind, Kind::TimedOut);
   EXPECT_TRUE(timedOut.unconfirmed);
   EXPECT_NEAR(timedOut.seconds, 0.3, 0.2);
@@ -780,7 +780,7 @@ TEST_F(HideFailureReasonTest, EachWayOfFailingHasItsReason) {
     closedPort = gone.Port();
   }
   // Never sent: a plain failure.
-  RowFailure refused = HideOneRow(closedPort);
+  TransferFailure refused = HideOneRow(closedPort);
   EXPECT_EQ(refused.kind, Kind::Refused);
   EXPECT_FALSE(refused.unconfirmed);
 }
@@ -792,10 +792,10 @@ TEST_F(HideFailureReasonTest, StopOfAStalledRequestIsToldAsStopped) {
     if (server.WaitForRequests(1, std::chrono::seconds(10))) RequestStop();
   });
   const auto start = std::chrono::steady_clock::now();
-  RowFailure stopped = HideOneRow(server.Port());
+  TransferFailure stopped = HideOneRow(server.Port());
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(stopped.kind, RowFailure::Kind::Stopped);
+  EXPECT_EQ(stopped.kind, TransferFailure::Kind::Stopped);
   // The request had left: the site may have taken it. Under the stop the list is not read.
   EXPECT_TRUE(stopped.unconfirmed);
   EXPECT_EQ(Words(stopped).rfind("未确认: 已停止, 请求已发出, 网站可能已隐藏", 0), 0u) << Words(stopped);

@@ -29,6 +29,7 @@
 #include "site/stand_in_site.h"
 #include "support/raw_http_server.h"
 #include "support/run_recorder.h"
+#include "support/site_routing.h"
 #include "text/fixed_texts.h"
 
 namespace {
@@ -46,15 +47,7 @@ class SecureSiteTest : public ::testing::Test {
     LinkStopToTransport();  // as each program does at start-up
     ClearCookies();
     ASSERT_TRUE(site.StartTls());
-    const std::string tls = "127.0.0.1:" + std::to_string(site.TlsPort());
-    const std::string clear = "127.0.0.1:" + std::to_string(plain.Port());
-    inet::Routing routing;
-    for (const char* host : {"zhidao.baidu.com", "wappass.baidu.com", "wapiknow.baidu.com", "sib.baidu.com"}) {
-      routing.connectTo.push_back(std::string(host) + ":443:" + tls);
-      routing.connectTo.push_back(std::string(host) + ":80:" + clear);
-    }
-    routing.trustedCertificatePem = site.CertificatePem();
-    inet::SetRouting(routing);
+    inet::SetRouting(RoutingToStandIn(site, plain.Port()));
     SetSite(SiteConfig{});  // the real site's addresses
     InstallWindowServices(&window);
     site.AddAccount(site::StandInSite::GenerateAccount("alice", "pw", 60));
@@ -443,7 +436,7 @@ TEST_F(SecureSiteTest, AHideIsNeverSentTwice) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(rows[0].hidden);
   EXPECT_FALSE(rows[1].hidden);
-  EXPECT_EQ(rows[1].failure.kind, RowFailure::Kind::Reset);
+  EXPECT_EQ(rows[1].failure.kind, TransferFailure::Kind::Reset);
   EXPECT_TRUE(rows[1].failure.unconfirmed);
   EXPECT_TRUE(rows[2].hidden);
   EXPECT_EQ(Count("隐藏成功"), 3);

@@ -5,28 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "report/reply_judge.h"
 #include "site/site_pages.h"
 
 namespace {
 
-RowFailure Reply(long status, const std::string& replyUtf8) {
-  RowFailure failure;
-  failure.kind = RowFailure::Kind::Reply;
+TransferFailure Reply(long status, const std::string& replyUtf8) {
+  TransferFailure failure;
+  failure.kind = TransferFailure::Kind::Reply;
   failure.status = status;
   failure.reply = GbkFromUtf8(replyUtf8);
   return failure;
 }
 
-RowFailure OfKind(RowFailure::Kind kind, double seconds = 0) {
-  RowFailure failure;
+TransferFailure OfKind(TransferFailure::Kind kind, double seconds = 0) {
+  TransferFailure failure;
   failure.kind = kind;
   failure.seconds = seconds;
   return failure;
 }
 
-RowFailure Unconfirmed(RowFailure::Kind kind, double seconds = 0, long status = 0, bool resent = false,
-                       bool listUnread = false) {
-  RowFailure failure = OfKind(kind, seconds);
+TransferFailure Unconfirmed(TransferFailure::Kind kind, double seconds = 0, long status = 0, bool resent = false,
+                            bool listUnread = false) {
+  TransferFailure failure = OfKind(kind, seconds);
   failure.status = status;
   failure.unconfirmed = true;
   failure.resent = resent;
@@ -42,17 +43,17 @@ const std::string kServerErrorPage =
 
 // A reason is one short line: what happened, what the page is about, and what to do next.
 TEST(FailureWordsTest, AReasonIsOneShortLineEndingWithWhatToDo) {
-  using Kind = RowFailure::Kind;
-  RowFailure again = Reply(200, "<html><body>\n<p>\n</p>\n<div>操作失败</div></body></html>");
+  using Kind = TransferFailure::Kind;
+  TransferFailure again = Reply(200, "<html><body>\n<p>\n</p>\n<div>操作失败</div></body></html>");
   again.confirmedBefore = true;
-  RowFailure longTitle = Reply(404, "<title>" + std::string(100, 'x') + "</title>");
-  RowFailure resentRefused = Reply(403, "");
+  TransferFailure longTitle = Reply(404, "<title>" + std::string(100, 'x') + "</title>");
+  TransferFailure resentRefused = Reply(403, "");
   resentRefused.resent = true;
-  RowFailure stillListed = OfKind(Kind::Stopped);
+  TransferFailure stillListed = OfKind(Kind::Stopped);
   stillListed.stillListed = true;
   const struct {
     const char* name;
-    RowFailure failure;
+    TransferFailure failure;
     std::string words;
   } cases[] = {
       {"an error page: its title", Reply(500, kServerErrorPage),
@@ -135,7 +136,7 @@ TEST(FailureWordsTest, AHideCheckThatSettledNothingSaysWhy) {
 
 // The clipboard and the export get everything, the whole reply included.
 TEST(FailureWordsTest, TheFullAccountKeepsTheWholeReply) {
-  RowFailure failure = Reply(500, kServerErrorPage + std::string(3000, 'y'));
+  TransferFailure failure = Reply(500, kServerErrorPage + std::string(3000, 'y'));
   failure.address = "http://127.0.0.1:1/submit/user";
   const std::string full = Utf8FromGbk(DescribeFailureInFull(failure));
   EXPECT_EQ(full.rfind(Utf8FromGbk(DescribeFailure(failure)) + "\n", 0), 0u) << full;
@@ -181,8 +182,8 @@ TEST(LoginPageTest, EitherSignMarksTheLoginPage) {
 // The address in a reason names the host whole: an IPv6 address with its
 // brackets, user-info left out.
 TEST(LoginPageTest, AReasonNamesTheHostTheParserReads) {
-  RowFailure failure;
-  failure.kind = RowFailure::Kind::Redirected;
+  TransferFailure failure;
+  failure.kind = TransferFailure::Kind::Redirected;
   failure.address = "https://[2001:db8::1]:8443/elsewhere?x=1";
   EXPECT_NE(Utf8FromGbk(DescribeFailure(failure)).find("[2001:db8::1]/elsewhere"), std::string::npos)
       << Utf8FromGbk(DescribeFailure(failure));
@@ -204,7 +205,7 @@ TransferOutcome Answered(long status, int redirects, const Text& finalUrl, const
 }
 
 TEST(LoginPageTest, AReplyFromTheLoginPageIsAnExpiredLogin) {
-  using Kind = RowFailure::Kind;
+  using Kind = TransferFailure::Kind;
   const Text url = "http://127.0.0.1:8080/submit/user";
   const struct {
     const char* name;
@@ -224,7 +225,7 @@ TEST(LoginPageTest, AReplyFromTheLoginPageIsAnExpiredLogin) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RowFailure failure = FailureOf(c.outcome, c.reply, url);
+    const TransferFailure failure = FailureOf(c.outcome, c.reply, url);
     EXPECT_EQ(failure.kind, c.kind);
     EXPECT_EQ(failure.address, c.address);
     EXPECT_EQ(failure.status, c.outcome.status);

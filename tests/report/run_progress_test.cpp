@@ -9,8 +9,8 @@ using std::chrono::seconds;
 
 const RunProgress::TimePoint t0 = RunProgress::TimePoint{} + seconds(1000);
 
-RowFailure Failure(RowFailure::Kind kind, bool confirmedBefore = false) {
-  RowFailure failure;
+TransferFailure Failure(TransferFailure::Kind kind, bool confirmedBefore = false) {
+  TransferFailure failure;
   failure.kind = kind;
   failure.confirmedBefore = confirmedBefore;
   return failure;
@@ -39,7 +39,7 @@ TEST(RunProgressTest, TimeLeftCountsEveryRowLeftAndThePauseUnderWay) {
     for (int row = 0; row < 3; ++row) {
       p.HideRowStarted(at);
       at += c.perRow;
-      p.HideRowFinished(false, at, Failure(RowFailure::Kind::Reply));
+      p.HideRowFinished(false, at, Failure(TransferFailure::Kind::Reply));
     }
     p.HideRowStarted(at);
     if (c.pause.count() > 0) p.HidePause(at + c.pause, true);
@@ -137,12 +137,12 @@ TEST(RunProgressTest, ARowWaitingForTheSiteIsToldFromWhenItsRequestWent) {
 TEST(RunProgressTest, RowsConfirmedBeforeAndAnExpiredLoginAreCounted) {
   RunProgress p;
   p.HideStarted(4, t0);
-  p.HideRowFinished(false, t0, Failure(RowFailure::Kind::Reply, true));
-  p.HideRowFinished(false, t0, Failure(RowFailure::Kind::Reply, true));
-  p.HideRowFinished(false, t0, Failure(RowFailure::Kind::Reply, false));
+  p.HideRowFinished(false, t0, Failure(TransferFailure::Kind::Reply, true));
+  p.HideRowFinished(false, t0, Failure(TransferFailure::Kind::Reply, true));
+  p.HideRowFinished(false, t0, Failure(TransferFailure::Kind::Reply, false));
   EXPECT_EQ(p.failedConfirmedBefore(), 2);
   EXPECT_FALSE(p.loginExpired());
-  p.HideRowFinished(false, t0, Failure(RowFailure::Kind::LoginPage));
+  p.HideRowFinished(false, t0, Failure(TransferFailure::Kind::LoginPage));
   EXPECT_TRUE(p.loginExpired());
   EXPECT_EQ(p.failed(), 4);
 
@@ -156,9 +156,9 @@ TEST(RunProgressTest, RowsConfirmedBeforeAndAnExpiredLoginAreCounted) {
 // Unconfirmed rows are counted apart from failures, and the list's settling
 // moves each row from where it was counted to where it ends.
 TEST(RunProgressTest, UnconfirmedRowsAreCountedApartUntilTheListSettlesThem) {
-  RowFailure reset = Failure(RowFailure::Kind::Reset);
+  TransferFailure reset = Failure(TransferFailure::Kind::Reset);
   reset.unconfirmed = true;
-  RowFailure refusedAgain = Failure(RowFailure::Kind::Reply, true);
+  TransferFailure refusedAgain = Failure(TransferFailure::Kind::Reply, true);
   RunProgress p;
   p.HideStarted(6, t0);
   for (int row = 0; row < 5; ++row) p.HideRowStarted(t0);
@@ -178,10 +178,10 @@ TEST(RunProgressTest, UnconfirmedRowsAreCountedApartUntilTheListSettlesThem) {
   EXPECT_TRUE(p.checkingList());
   p.HideRowSettled(Settlement::Unlisted, true);
   p.HideRowSettled(Settlement::HiddenBefore, true, refusedAgain);
-  RowFailure stillUnclear = reset;
+  TransferFailure stillUnclear = reset;
   stillUnclear.resent = true;
   p.HideRowSettled(Settlement::Resent, false, stillUnclear);
-  RowFailure neverSent = Failure(RowFailure::Kind::Stopped);
+  TransferFailure neverSent = Failure(TransferFailure::Kind::Stopped);
   neverSent.stillListed = true;
   p.HideRowSettled(Settlement::NotSent, false, neverSent);
   HideCheck check;

@@ -139,7 +139,7 @@ struct UntickCase {
   const char* caption;  // "" when the caption must stay unwritten
 };
 
-TEST_F(SelectionTest, UnselectByKeywordCases) {
+TEST_F(SelectionTest, UntickByKeywordCases) {
   const UntickCase cases[] = {
       {"unticks the matching rows, keeps the rest",
        "手机,Python",
@@ -194,7 +194,7 @@ TEST_F(SelectionTest, UnselectByKeywordCases) {
     SelectionCount = c.countBefore;
     window.SetEditText(Control::编辑框关键字, G(c.keywordText));
 
-    const KeywordTicks result = UnselectByKeyword();
+    const KeywordTicks result = UntickByKeyword();
     window.RunQueuedEvents();
 
     EXPECT_EQ(Ticks(), c.ticksAfter);
@@ -210,7 +210,7 @@ TEST_F(SelectionTest, TickAllThenUntickByKeywordKeepsCountAndCaptionRight) {
   window.SetChecked(Control::选择框全选反选, 1);
   ToggleSelectAll();
   window.SetEditText(Control::编辑框关键字, G("手机"));
-  UnselectByKeyword();
+  UntickByKeyword();
   window.RunQueuedEvents();
   EXPECT_EQ(Ticks(), ".x.x");
   EXPECT_EQ(SelectionCount.load(), 2);

@@ -51,7 +51,7 @@ class RecordingObserver : public RunObserver {
   struct Row {
     int row;
     bool hidden;
-    RowFailure failure;
+    TransferFailure failure;
   };
 
   void FetchPage(int pageOffset, int) override {
@@ -82,7 +82,7 @@ class RecordingObserver : public RunObserver {
     std::lock_guard lock(mutex_);
     checkEnd_ = {end, listed, marked};
   }
-  void HideRowFinished(int row, bool hidden, const RowFailure& failure) override {
+  void HideRowFinished(int row, bool hidden, const TransferFailure& failure) override {
     std::function<void(int)> hook;
     {
       std::lock_guard lock(mutex_);
@@ -92,7 +92,7 @@ class RecordingObserver : public RunObserver {
     changed_.notify_all();
     if (hook) hook(row);
   }
-  void HideRowSettled(int row, Settlement how, bool hidden, const RowFailure& failure) override {
+  void HideRowSettled(int row, Settlement how, bool hidden, const TransferFailure& failure) override {
     std::lock_guard lock(mutex_);
     settled_.push_back({row, how, hidden, failure});
   }
@@ -121,7 +121,7 @@ class RecordingObserver : public RunObserver {
     int row;
     Settlement how;
     bool hidden;
-    RowFailure failure;
+    TransferFailure failure;
   };
   std::vector<SettledRow> Settled() {
     std::lock_guard lock(mutex_);

@@ -36,17 +36,23 @@ inline std::vector<site::RecordedRequest> RequestsTo(const site::StandInSite& si
   return out;
 }
 
+// Starts `site` on a free loopback port with the program's configuration
+// pointed at it and a clean cookie store; `settings` holds what to put back.
+inline void StartLocalSite(std::optional<SettingsScope>& settings, site::StandInSite& site) {
+  settings.emplace();
+  inet::EnsureReady();
+  LinkStopToTransport();  // as each program does at start-up
+  ClearCookies();
+  ASSERT_TRUE(site.Start(0));
+  SetSite(LocalSiteConfig(site.Port()));
+}
+
 // A stand-in site on a free loopback port, the program's configuration pointed
 // at it, an in-memory window, and a clean cookie store.
 class SiteFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings.emplace();
-    inet::EnsureReady();
-    LinkStopToTransport();  // as each program does at start-up
-    ClearCookies();
-    ASSERT_TRUE(site.Start(0));
-    SetSite(LocalSiteConfig(site.Port()));
+    ASSERT_NO_FATAL_FAILURE(StartLocalSite(settings, site));
     InstallWindowServices(&window);
   }
 
