@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/address_policy.h"
 #include "net/cookie_rules.h"
 #include "net/cookie_store.h"
 #include "net/curl_handles.h"

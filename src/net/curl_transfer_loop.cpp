@@ -2,7 +2,7 @@
 // the checks made before each sending of its request.
 #include <curl/curl.h>
 
-#include "net/cookie_rules.h"
+#include "net/address_policy.h"
 #include "net/curl_handles.h"
 #include "net/url_parts.h"
 

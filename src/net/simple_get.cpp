@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/address_policy.h"
 #include "net/curl_handles.h"
-#include "net/header_text.h"
 #include "net/system_net.h"
 #include "text/fixed_texts.h"
 
