@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "net/address_policy.h"
 #include "net/cookie_rules.h"
 #include "net/cookie_store.h"
 #include "net/url_parts.h"

@@ -3,9 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "http/request_address.h"
 #include "http/response_decoding.h"
-#include "net/url_parts.h"
 #include "text/fixed_texts.h"
+#include "text/text_between.h"
 
 namespace {
 
@@ -61,44 +62,6 @@ Text CollectCookies(const Text& rawHeaders) {
 }
 
 }  // namespace
-
-Text TextBetween(const Text& text, const Text& left, const Text& right, int start, bool ignoreCase) {
-  int l = FindText(text, left, start, ignoreCase);
-  if (l == -1) return {};
-  int from = l + static_cast<int>(left.size());
-  int r = FindText(text, right, from, ignoreCase);
-  if (r == -1) return {};
-  return text.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(r - from));
-}
-
-Text TextBefore(const Text& text, const Text& delimiter, int start, bool ignoreCase) {
-  if (start < 1) start = 1;
-  int at = FindText(text, delimiter, start, ignoreCase);
-  if (at == -1) return {};
-  return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(at - start));
-}
-
-// The URL parts come from the transport's one URL parser: user-info, IPv6
-// brackets and ports are read as a browser reads them, and an address it
-// cannot read has no host (the request is then never made).
-Text HostOfUrl(const Text& url) {
-  return inet::HostOfAddress(url);
-}
-
-Text PathOfUrl(const Text& url) {
-  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
-  return parts ? parts->pathAndQuery : Text("/");
-}
-
-int PortOfUrl(const Text& url) {
-  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
-  return parts ? parts->port : 0;
-}
-
-int SecurePortOfUrl(const Text& url) {
-  const std::optional<inet::UrlParts> parts = inet::ParseUrl(url);
-  return parts && parts->scheme == "https" && parts->portNamed ? parts->port : 443;
-}
 
 bool RequestWorker(HandOverBuffer& buffer, const std::shared_ptr<inet::Cancellation>& cancel,
                    const std::shared_ptr<inet::OutcomeReport>& report) {

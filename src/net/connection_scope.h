@@ -17,4 +17,7 @@ class ConnectionScope {
   ConnectionScope& operator=(const ConnectionScope&) = delete;
 };
 
+// A ConnectionScope lives on the calling thread.
+bool InConnectionScope();
+
 }  // namespace inet

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "net/address_policy.h"
 #include "net/system_net.h"
 #include "net/url_parts.h"
 #include "text/gbk_text.h"
@@ -17,11 +18,6 @@ namespace {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string Unbracketed(const std::string& host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
-  return host;
 }
 
 bool IsPublicSuffix(const std::string& domain) {
@@ -47,20 +43,6 @@ bool HasControlBytes(std::string_view text) {
     if ((b < 0x20 && b != '\t') || b == 0x7F) return true;
   }
   return false;
-}
-
-bool IsAddressLiteral(const std::string& host) {
-  const std::string bare = Unbracketed(host);
-  unsigned char buffer[16];
-  unsigned char four[4];
-  return inet::ParseIpv4(bare, four) || inet::ParseIpv6(bare, buffer);
-}
-
-bool IsLoopbackHost(const std::string& host) {
-  const std::string bare = AsciiLower(Unbracketed(host));
-  if (bare == "localhost" || bare == "::1") return true;
-  unsigned char address[4];
-  return inet::ParseIpv4(bare, address) && address[0] == 127;
 }
 
 std::string TrimCookieText(const std::string& text) {

@@ -29,10 +29,6 @@ std::optional<std::string_view> SetCookieField(std::string_view line);
 // A byte below 0x20 other than TAB, or DEL: no cookie may hold one.
 bool HasControlBytes(std::string_view text);
 
-// 127.0.0.0/8, ::1 and "localhost" (any case, with or without brackets).
-bool IsLoopbackHost(const std::string& host);
-// An IPv4 or IPv6 address rather than a name.
-bool IsAddressLiteral(const std::string& host);
 // Blanks around a cookie's name or value are not part of it.
 std::string TrimCookieText(const std::string& text);
 // The directory of the URL's path: "/" for "http://host" or "http://host/x".

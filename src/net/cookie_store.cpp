@@ -15,6 +15,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "net/address_policy.h"
 #include "net/cookie_rules.h"
 #include "net/curl_handles.h"
 #include "net/url_parts.h"

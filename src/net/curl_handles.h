@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "net/connection_scope.h"
 #include "net/inet.h"
 
 // The pieces of the libcurl implementation that its files share. Only files
@@ -28,8 +29,6 @@ int PerformCancellable(CURL* easy, Cancellation* cancel);
 // The calling thread's multi handle (its connection cache), made on first use
 // and again after a ConnectionScope dropped it; null when none could be made.
 CURLM* ThreadMultiHandle();
-// A ConnectionScope lives on the calling thread.
-bool InConnectionScope();
 // After a transfer, before it leaves the multi handle: notes the connection
 // it leaves open for the next one (inside a scope).
 void NoteKeptConnection(CURL* easy);

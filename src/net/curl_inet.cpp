@@ -1,11 +1,14 @@
 // The transport over libcurl: one easy handle per request, run on the
 // calling thread's multi handle so that a cancellation ends it at once.
+// Every request of the program comes through here (the page reads too), and
+// Configure is the one place a request's options are set.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "net/address_policy.h"
 #include "net/cookie_rules.h"
 #include "net/cookie_store.h"
 #include "net/curl_handles.h"
@@ -56,6 +59,9 @@ struct Request : Object {
   std::size_t readAt = 0;
   bool sent = false;
   bool refused = false;  // body or headers over the limits
+  bool cut = false;      // a page read's body passed kMaxBodyBytes and was cut there
+  long stallSeconds = 0;
+  bool PageRead() const { return (flags & kFlagPageRead) != 0; }
   ~Request() override { curl_slist_free_all(headerList); }
 };
 
@@ -78,8 +84,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* request = static_cast<Request*>(user);
   size_t n = size * count;
   if (request->body.size() + n > kMaxBodyBytes) {
-    request->refused = true;
-    return 0;  // stops the transfer
+    if (request->PageRead()) {
+      request->body.append(data, kMaxBodyBytes - request->body.size());
+      request->cut = true;  // a page read keeps what came up to the limit
+    } else {
+      request->refused = true;
+    }
+    return 0;  // stops the transfer: the reply is larger than any page of the site
   }
   request->body.append(data, n);
   return n;
@@ -96,10 +107,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     request->headersDone = false;
   }
   if (request->rawHeaders.size() + n > kMaxHeaderBytes) {
-    request->refused = true;
-    return 0;
+    if (!request->PageRead()) {
+      request->refused = true;
+      return 0;
+    }
+  } else {
+    request->rawHeaders.append(data, n);
   }
-  request->rawHeaders.append(data, n);
   // The blank line ends a response's headers (a trailer's come later and set nothing).
   if ((line == "\r\n" || line == "\n") && !request->headersDone && request->easy) {
     request->headersDone = true;
@@ -165,7 +179,8 @@ class CurlImplementation : public Inet {
     if (!request || request->sent) return false;
     request->sent = true;
     const Session& session = request->connection.session;
-    if (Cancelled(session)) return false;
+    // A page read still reports how it ended (stopped, timed out).
+    if (Cancelled(session) && !request->PageRead()) return false;
     const RequestEasy handle;
     CURL* easy = handle.Get();
     if (!easy) return false;
@@ -173,14 +188,20 @@ class CurlImplementation : public Inet {
     const auto start = std::chrono::steady_clock::now();
     auto result = static_cast<CURLcode>(PerformCancellable(easy, session.cancel.get()));
     int redirects = 0;
-    if ((request->flags & kFlagNoAutoRedirect) == 0) result = FollowRedirects(*request, easy, result, redirects);
+    if (request->PageRead()) {
+      long followed = 0;
+      curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &followed);
+      redirects = static_cast<int>(followed);
+    } else if ((request->flags & kFlagNoAutoRedirect) == 0) {
+      result = FollowRedirects(*request, easy, result, redirects);
+    }
     if (session.report) session.report->Report(OutcomeOf(*request, easy, result, start, redirects));
     char* responseUrl = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &responseUrl) == CURLE_OK && responseUrl) {
       request->responseUrl = responseUrl;
     }
     request->easy = nullptr;
-    if (request->refused || Cancelled(session)) {
+    if (!request->PageRead() && (request->refused || Cancelled(session))) {
       request->body.clear();
       request->rawHeaders.clear();
     }
@@ -190,7 +211,8 @@ class CurlImplementation : public Inet {
   bool ReadBody(Handle requestHandle, char* buffer, std::size_t size, std::size_t& read) override {
     read = 0;
     Request* request = As<Request>(requestHandle);
-    if (!request || !request->sent || request->refused || Cancelled(request->connection.session)) return false;
+    if (!request || !request->sent) return false;
+    if (!request->PageRead() && (request->refused || Cancelled(request->connection.session))) return false;
     std::size_t n = std::min(size, request->body.size() - request->readAt);
     request->body.copy(buffer, n, request->readAt);
     request->readAt += n;
@@ -212,6 +234,10 @@ class CurlImplementation : public Inet {
 
   void Close(Handle handle) override { delete reinterpret_cast<Object*>(handle); }
 
+  void SetReceiveTimeout(Handle requestHandle, long seconds) override {
+    if (Request* request = As<Request>(requestHandle)) request->stallSeconds = seconds;
+  }
+
  private:
   static void Configure(Request& request, CURL* easy, const Text& headers, const Bytes& body) {
     const Connection& connection = request.connection;
@@ -221,11 +247,22 @@ class CurlImplementation : public Inet {
     const bool secure = (request.flags & kFlagSecure) != 0 || !IsLoopbackHost(connection.host);
     const std::string scheme = secure ? "https" : "http";
     const int port = secure && (request.flags & kFlagSecure) == 0 && connection.port == 80 ? 443 : connection.port;
-    std::string url = scheme + "://" + connection.host + ":" + std::to_string(port) + EscapePath(request.path);
+    // A page read's address is the one asked for: the scheme's own port
+    // unnamed (the final address reads as it was given) and the path as given.
+    const bool pageRead = request.PageRead();
+    const bool ownPort = port == (secure ? 443 : 80);
+    std::string url = scheme + "://" + connection.host + (pageRead && ownPort ? "" : ":" + std::to_string(port)) +
+                      (pageRead ? request.path : EscapePath(request.path));
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A page read's redirect may not lead off this machine in clear text.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, pageRead && secure ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (pageRead) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    if (request.stallSeconds > 0) {
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    }
     // A session without a proxy of its own takes the system's, as the page
     // requests do (the proxy environment variables, this machine excepted):
     // on a network where only the proxy reaches out, every request must take it.
@@ -242,8 +279,10 @@ class CurlImplementation : public Inet {
     ApplyRouting(easy);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      request.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    // Redirects are followed by FollowRedirects, not by libcurl.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // Redirects are followed by FollowRedirects, not by libcurl; a page read's
+    // by libcurl, which sends the same header text to each hop.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, pageRead ? 1L : 0L);
+    if (pageRead) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
     // A reply's cookies reach the store through its one door, each hop's as
     // its headers end (OnHeader), whether or not the request sends the store's.
     request.easy = easy;
@@ -337,7 +376,10 @@ class CurlImplementation : public Inet {
 
   static TransferOutcome OutcomeOf(const Request& request, CURL* easy, CURLcode result,
                                    std::chrono::steady_clock::time_point start, int redirects) {
-    return DescribeTransfer(easy, result, request.connection.session.cancel.get(), request.refused, start, redirects);
+    TransferOutcome outcome =
+        DescribeTransfer(easy, result, request.connection.session.cancel.get(), request.refused, start, redirects);
+    if (request.cut && outcome.kind == TransferOutcome::Kind::Failed) outcome.kind = TransferOutcome::Kind::TooLarge;
+    return outcome;
   }
 };
 

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-
-#include "net/cookie_rules.h"
-#include "net/url_parts.h"
 
 namespace inet {
 
@@ -84,28 +80,6 @@ std::string ProxyFor(const Text& list, std::string_view scheme) {
     }
   }
   return any;
-}
-
-std::string UpgradedUrl(const std::string& url) {
-  if (url.size() < 7 || AsciiLower(url.substr(0, 7)) != "http://") return url;
-  const std::optional<UrlParts> parts = ParseUrl(url);
-  if (!parts || IsLoopbackHost(parts->host)) return url;
-  const size_t authorityEnd = std::min(url.find_first_of("/?#", 7), url.size());
-  std::string authority = url.substr(7, authorityEnd - 7);
-  // The named port ends the authority (after an IPv6 address's "]").
-  if (parts->portNamed && parts->port == 80) authority.erase(authority.rfind(':'));
-  return "https://" + authority + url.substr(authorityEnd);
-}
-
-std::string NoProxyList() {
-  std::string list = "127.0.0.1,localhost,::1";
-  for (const char* name : {"no_proxy", "NO_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    if (std::string(value) == "*") return "*";
-    return std::string(value) + "," + list;
-  }
-  return list;
 }
 
 }  // namespace inet

@@ -7,8 +7,8 @@
 #include "text/gbk_text.h"
 
 // The text of requests as the transport hands it on: header lines, paths,
-// proxy lists. All are pure functions but NoProxyList, which reads the
-// environment; addresses are read by net/url_parts.
+// proxy lists. Pure functions of their text (which addresses may go where is
+// net/address_policy's).
 namespace inet {
 
 // Header names compare without regard to ASCII case.
@@ -27,14 +27,5 @@ std::string EscapePath(const Text& path);
 // "http=host:port https=host:port" or a plain "host:port" for every scheme:
 // the proxy for one scheme, empty when none applies.
 std::string ProxyFor(const Text& list, std::string_view scheme);
-
-// The site is reached over https alone: an "http://" address of a host that
-// is not this machine becomes "https://" (an explicit port 80 becomes the
-// default, 443). Everything else is returned as it is.
-std::string UpgradedUrl(const std::string& url);
-
-// The hosts that the system proxy is not used for: those the environment
-// names (no_proxy, NO_PROXY), and always this machine itself.
-std::string NoProxyList();
 
 }  // namespace inet

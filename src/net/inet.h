@@ -31,9 +31,17 @@ inline constexpr std::uint32_t kFlagNoCookies = 0x00080000;              // INTE
 inline constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000;         // INTERNET_FLAG_NO_AUTO_REDIRECT
 inline constexpr std::uint32_t kFlagIgnoreRedirectToHttps = 0x00004000;  // INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS
 inline constexpr std::uint32_t kFlagSecure = 0x00800000;                 // INTERNET_FLAG_SECURE
+// The transport's own (no WinInet request flag has this value): a GET that
+// reads a page the way an old browser's address bar does. The path goes out
+// as given (no escaping); every redirect is followed, up to kMaxRedirects and
+// never from https down to http, with the same header text; a body that
+// breaks off, is stopped or passes kMaxBodyBytes is kept as far as it came
+// (cut there: TransferOutcome::Kind::TooLarge); a connection takes at most
+// 30 seconds to open.
+inline constexpr std::uint32_t kFlagPageRead = 0x00000001;
 
 // A body larger than this is refused: the transfer stops and the request
-// reads as empty. Nothing the site sends comes near it; a hostile or broken
+// reads as empty (a page read's is cut there instead). Nothing the site sends comes near it; a hostile or broken
 // reply must not exhaust memory.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
 // Raw response headers larger than this stop the transfer the same way.
@@ -145,6 +153,9 @@ class Inet {
   virtual std::optional<Text> QueryResponseUrl(Handle /*request*/) { return std::nullopt; }
   // Closes a request, connection or session handle.
   virtual void Close(Handle handle) = 0;
+  // Before SendRequest: a transfer that receives no byte for this many
+  // seconds ends with what it has (0: no such limit, the default).
+  virtual void SetReceiveTimeout(Handle /*request*/, long /*seconds*/) {}
   // The cookies a response sets reach the shared store inside the transport,
   // each hop's as it arrives, through the store's one door and its rules
   // (StoreReplyCookies): the caller stores none of its own.

@@ -10,7 +10,8 @@
 // (proxy environment variables), the shared cookies, redirects followed. The
 // address is cut at its first "#". Returns the body whatever the status; empty
 // bytes when nothing could be read; what arrived when the body broke off or
-// was cut. A stop reaches it through the installed inet::StopLink.
+// was cut. A stop reaches it through the installed inet::StopLink. It is a
+// page read (inet::kFlagPageRead) through the installed inet::Inet.
 Bytes SimpleHttpGet(const Text& url);
 // The same, and says how the transfer ended (status, redirects, final address).
 Bytes SimpleHttpGet(const Text& url, TransferOutcome* outcome);

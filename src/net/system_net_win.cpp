@@ -10,8 +10,7 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
-
+#include "net/address_policy.h"
 #include "net/header_text.h"
 
 namespace inet {
@@ -33,13 +32,9 @@ std::string SystemProxy(const std::string& scheme) {
   // The environment's proxy comes first, as on Linux; libcurl reads it.
   const std::string schemeVariable = scheme + "_proxy";
   for (const char* name : {schemeVariable.c_str(), "ALL_PROXY", "all_proxy"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return {};
+    if (!EnvironmentValue(name).empty()) return {};
   }
-  if (scheme == "https") {
-    const char* value = std::getenv("HTTPS_PROXY");
-    if (value != nullptr && *value != '\0') return {};
-  }
+  if (scheme == "https" && !EnvironmentValue("HTTPS_PROXY").empty()) return {};
   // Then the user's Internet settings (what the browsers take): "host:port",
   // or "http=host:port;https=host:port".
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};

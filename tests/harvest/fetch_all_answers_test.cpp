@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "harvest/page_reader.h"
+#include "http/recording_inet.h"
 #include "net/simple_get.h"
 #include "report/outcome_words.h"
 #include "report/reply_judge.h"
@@ -720,6 +721,29 @@ TEST_F(FetchTest, APageOverTheSizeLimitIsNamed) {
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0].pageOffset, 0);
   EXPECT_EQ(Utf8FromGbk(lost[0].reason), "页面过大 (超过 64 MB)");
+}
+
+// A fetch's page request goes through the installed transport like every
+// other request, with what a page read sends: the old agent, HTTP/1.0,
+// "Accept: */*" and, within a run, the kept connection.
+TEST_F(FetchTest, TheInstalledTransportSeesThePageRequest) {
+  LogIn(site::StandInSite::GenerateAccount("u", "pw", 3));
+  RecordingInet recorder;
+  recorder.responseBody = fixed::EndMarker();
+  FetchAllAnswers();
+  EXPECT_TRUE(RequestsTo("/uhome/answer").empty()) << "the page request went around the transport";
+  ASSERT_GE(recorder.calls.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(recorder.calls.begin(), recorder.calls.begin() + 4),
+            (std::vector<std::string>{"OpenSession", "Connect", "OpenRequest", "SendRequest"}));
+  EXPECT_EQ(recorder.agent, fixed::SimpleGetAgent());
+  EXPECT_EQ(recorder.accessType, inet::kOpenTypeDirect);
+  EXPECT_EQ(recorder.host, "127.0.0.1");
+  EXPECT_EQ(recorder.port, site.Port());
+  EXPECT_EQ(recorder.method, "GET");
+  EXPECT_EQ(recorder.path, "/uhome/answer?filter=1&pn=0");
+  EXPECT_EQ(recorder.version, "HTTP/1.0");
+  EXPECT_EQ(recorder.flags, inet::kFlagPageRead);
+  EXPECT_EQ(recorder.headers, "Accept: */*\r\nConnection: keep-alive\r\n");
 }
 
 }  // namespace

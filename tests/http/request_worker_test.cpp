@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "http/recording_inet.h"
+#include "http/request_address.h"
 #include "text/fixed_texts.h"
+#include "text/text_between.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "net/address_policy.h"
 #include "net/cookie_store.h"
 #include "net/header_text.h"
 #include "net/inet.h"

@@ -8,6 +8,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "net/address_policy.h"
 #include "net/cookie_rules.h"
 #include "platform/qt/browser_cookie_mirror.h"
 #include "platform/qt/gbk_qstring.h"
