@@ -271,33 +271,37 @@ TEST_F(SecureSiteTest, ACertificateThatFailsEndsThePageReadsAtOnceWithItsReason)
     inet::Routing routing;
     routing.connectTo.push_back("zhidao.baidu.com:443:127.0.0.1:" + std::to_string(c.port));
     routing.trustedCertificatePem = c.pem;
-    const inet::Routing saved = inet::SetRouting(routing);
     site.ClearRequests();
+    {
+      // Puts the routing back when the case ends (the recorders' scopes below
+      // put back what they found, this case's routing).
+      const SettingsScope caseSettings;
+      inet::SetRouting(routing);
 
-    RunRecorderScope check;
-    CheckHiddenAnswers();
-    ASSERT_TRUE(check.observer.CheckEndSeen().has_value());
-    EXPECT_EQ(check.observer.CheckEndSeen()->end, FetchEnd::Certificate);
-    EXPECT_EQ(check.observer.CheckEndSeen()->marked, 0);
-    EXPECT_EQ(check.observer.FetchRequests(), 1);
-    EXPECT_TRUE(check.clock.Waits().empty());
-    for (size_t row = 0; row < before.size(); ++row) EXPECT_EQ(window.Rows()[row].cells[4], before[row].cells[4]);
+      RunRecorderScope check;
+      CheckHiddenAnswers();
+      ASSERT_TRUE(check.observer.CheckEndSeen().has_value());
+      EXPECT_EQ(check.observer.CheckEndSeen()->end, FetchEnd::Certificate);
+      EXPECT_EQ(check.observer.CheckEndSeen()->marked, 0);
+      EXPECT_EQ(check.observer.FetchRequests(), 1);
+      EXPECT_TRUE(check.clock.Waits().empty());
+      for (size_t row = 0; row < before.size(); ++row) EXPECT_EQ(window.Rows()[row].cells[4], before[row].cells[4]);
 
-    RunRecorderScope fetch;
-    FetchAllAnswers();
-    EXPECT_TRUE(window.Rows().empty());
-    EXPECT_EQ(fetch.observer.FetchEndSeen(), FetchEnd::Certificate);
-    EXPECT_EQ(fetch.observer.FetchRequests(), 1);
-    EXPECT_TRUE(fetch.clock.Waits().empty());
-    const std::string words = Utf8FromGbk(DescribeFetchOutcome(FetchEnd::Certificate, 0, fetch.observer.Lost()));
-    EXPECT_EQ(words.rfind("证书无效: ", 0), 0u) << words;
-    EXPECT_NE(words.find("第 1 页"), std::string::npos) << words;
-    const std::string advice = "(检查电脑的日期时间, 或代理/安全软件是否在拦截 https)";
-    EXPECT_EQ(words.substr(words.size() - advice.size()), advice) << words;
+      RunRecorderScope fetch;
+      FetchAllAnswers();
+      EXPECT_TRUE(window.Rows().empty());
+      EXPECT_EQ(fetch.observer.FetchEndSeen(), FetchEnd::Certificate);
+      EXPECT_EQ(fetch.observer.FetchRequests(), 1);
+      EXPECT_TRUE(fetch.clock.Waits().empty());
+      const std::string words = Utf8FromGbk(DescribeFetchOutcome(FetchEnd::Certificate, 0, fetch.observer.Lost()));
+      EXPECT_EQ(words.rfind("证书无效: ", 0), 0u) << words;
+      EXPECT_NE(words.find("第 1 页"), std::string::npos) << words;
+      const std::string advice = "(检查电脑的日期时间, 或代理/安全软件是否在拦截 https)";
+      EXPECT_EQ(words.substr(words.size() - advice.size()), advice) << words;
 
-    EXPECT_TRUE(site.Requests().empty());
-    EXPECT_TRUE(expired.Requests().empty());
-    inet::SetRouting(saved);
+      EXPECT_TRUE(site.Requests().empty());
+      EXPECT_TRUE(expired.Requests().empty());
+    }
     // The session's pages come back once the certificate is good.
     FetchAllAnswers();
     ASSERT_EQ(window.Rows().size(), 60u);
