@@ -20,7 +20,7 @@ enum class FetchEnd {
   NotLoggedIn,   // a page request ended on the login page: no valid session
   // The list went on past any real account (MaxListedAnswers): a site that never ends.
   TooManyAnswers,
-  OtherLogin,  // the login changed since the rows were fetched: their list was not read
+  OtherLogin,        // the login changed since the rows were fetched: their list was not read
   Certificate,       // the site's certificate failed the checks: nothing more can be read
   InsecureRedirect,  // a page was sent on to a plain http address, which was refused
 };
