@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "cli/cli_program.h"
-#include "hide/settings_scope.h"
 #include "net/cookie_store.h"
 #include "net/inet.h"
 #include "net/routing.h"
+#include "settings/settings_scope.h"
 
 namespace {
 
@@ -44,13 +44,7 @@ class OutsideSiteTest : public ::testing::Test {
       routing.connectTo.push_back(std::string(host) + ":443:127.0.0.1:" + port_);
     }
     routing.trustedCertificatePem = pem.str();
-    saved_ = inet::SetRouting(routing);
-  }
-
-  void TearDown() override {
-    if (port_.empty()) return;
-    inet::SetRouting(saved_);
-    ClearCookies();
+    inet::SetRouting(routing);
   }
 
   struct Outcome {
@@ -77,10 +71,9 @@ class OutsideSiteTest : public ::testing::Test {
     return n;
   }
 
-  SettingsScope settings_;
+  SettingsScope settings_;  // puts back the routing and the cookie store
   std::string port_;
   std::string cookie_;
-  inet::Routing saved_;
 };
 
 TEST_F(OutsideSiteTest, ListsThenHidesByKeywordOverTls) {

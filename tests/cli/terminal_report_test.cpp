@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <sstream>
 
 #include "report/outcome_words.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr Control kList = Control::超级列表框1;
 
-long ControlBytes(const std::string& text) {
+std::ptrdiff_t ControlBytes(const std::string& text) {
   return std::count_if(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && byte != '\n') || byte == 0x7F;
