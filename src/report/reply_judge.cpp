@@ -26,7 +26,7 @@ Text HideRefusalNumber(const Text& reply) {
   at = reply.find_first_not_of(" \t\r\n\"", at + 1);
   if (at == Text::npos) return {};
   const size_t end = reply.find_first_not_of("0123456789-", at);
-  const Text number = reply.substr(at, end == Text::npos ? Text::npos : end - at);
+  Text number = reply.substr(at, end == Text::npos ? Text::npos : end - at);
   if (number.empty() || number == "0") return {};
   return number;
 }

@@ -41,7 +41,7 @@ std::string CharacterGbkLacks(std::string_view utf8) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     length = std::min(length, utf8.size() - i);
-    const std::string character(utf8.substr(i, length));
+    std::string character(utf8.substr(i, length));
     if (Utf8FromGbk(GbkFromUtf8(character)) != character) return character;
     i += length;
   }

@@ -697,7 +697,7 @@ class HideFailureReasonTest : public ::testing::Test {
     HideSelectedAnswers();
     auto rows = observer.Rows();
     EXPECT_EQ(rows.size(), before + 1);
-    const TransferFailure failure = rows.empty() ? TransferFailure{} : rows.back().failure;
+    TransferFailure failure = rows.empty() ? TransferFailure{} : rows.back().failure;
     // What got no whole reply is unconfirmed, not failed.
     EXPECT_EQ(window.Rows()[0].cells[4], failure.unconfirmed ? UnconfirmedStatus(failure) : fixed::StatusHideFailed());
     return failure;

@@ -100,7 +100,7 @@ EmbeddedBrowser::EmbeddedBrowser(QWidget* parent) : QWebEngineView(parent) {
 }
 
 QUrl NewWindowTarget(const QUrl& requested) {
-  const QUrl secure = SecureAddress(requested);
+  QUrl secure = SecureAddress(requested);
   if (!secure.isValid() || secure.host().isEmpty()) return {};
   const QString scheme = secure.scheme().toLower();
   if (scheme == QLatin1String("https")) return secure;
