@@ -1,5 +1,8 @@
 #include "cli/cli_input.h"
 
+#include <istream>
+
+#include "cli/cli_input_system.h"
 #include "cli/interrupt_watch.h"
 #include "cli/row_picking.h"
 #include "cli/session_cookie.h"
@@ -15,7 +18,26 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+bool ReadStream(std::istream& in, const std::string& name, Language language, std::string& text, std::string& error) {
+  text.clear();
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxInputBytes) {
+      error = Say(language, Msg::TooLarge, {name});
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool ReadInputFile(const std::string& path, std::istream& in, Language language, std::string& text,
+                   std::string& error) {
+  if (path == "-") return ReadStream(in, Say(language, Msg::StandardInput), language, text, error);
+  return ReadNamedInputFile(path, language, text, error);
+}
 
 std::vector<std::pair<std::string, std::string>> ReadSession(bool fromStdin, CliContext& context, std::string& error) {
   std::string cookieText;

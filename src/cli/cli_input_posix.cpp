@@ -4,26 +4,9 @@
 
 #include <cerrno>
 
-#include "cli/cli_input.h"
+#include "cli/cli_input_system.h"
 
 namespace {
-
-// A file larger than this is no list of answers or keywords (an export of
-// 100,000 answers is some 10 MB).
-constexpr size_t kMaxInputBytes = 64u * 1024 * 1024;
-
-bool ReadStream(std::istream& in, const std::string& name, Language language, std::string& text, std::string& error) {
-  text.clear();
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxInputBytes) {
-      error = Say(language, Msg::TooLarge, {name});
-      return false;
-    }
-  }
-  return true;
-}
 
 // Closes the descriptor when it goes.
 class FileDescriptor {
@@ -42,9 +25,7 @@ class FileDescriptor {
 
 }  // namespace
 
-bool ReadInputFile(const std::string& path, std::istream& in, Language language, std::string& text,
-                   std::string& error) {
-  if (path == "-") return ReadStream(in, Say(language, Msg::StandardInput), language, text, error);
+bool ReadNamedInputFile(const std::string& path, Language language, std::string& text, std::string& error) {
   const auto fail = [&](int errorNumber) {
     error = Say(language, Msg::CannotRead, {path, SystemErrorText(language, errorNumber)});
     return false;
